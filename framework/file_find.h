@@ -1,0 +1,66 @@
+// File search: a search lists either every entry of one folder or the single
+// entry that a path names, in the order the platform lists them, and makes them
+// current one at a time.
+//
+// A search belongs to the thread that made it. Names are byte strings handed on
+// exactly as the file system stores them; nothing in a name is ever taken as a
+// wildcard. A sub-folder or a file is reached through the search that listed it,
+// not through its path, so depth is not limited by the platform's longest path.
+//
+// Linux: a listing holds regular files and folders only. FIFOs, sockets and
+// devices are left out (opening one could hang the reader); a symbolic link to a
+// file is listed as a file under the link's own name; a link to a folder and a
+// broken link are left out, so a link loop cannot trap a walk. A path given
+// directly to FindFile, FindEntries or IsFolder is followed when it is a link.
+#pragma once
+
+#include "framework/afx.h"
+
+#include <cstdio>
+#include <memory>
+
+class CFileFind
+{
+public:
+    CFileFind();
+    ~CFileFind();
+    CFileFind(const CFileFind&) = delete;
+    CFileFind& operator=(const CFileFind&) = delete;
+
+    // The one entry that pszPath names. FALSE when it cannot be listed; for an entry
+    // that a listing would leave out (a FIFO, say), errno is ENOENT.
+    BOOL FindFile(const char* pszPath);
+    // The entry that another search has current, looked up afresh.
+    BOOL FindFile(const CFileFind& search);
+    // Every entry of the folder pszPath, "." and ".." included. FALSE when
+    // nothing can be listed.
+    BOOL FindEntries(const char* pszFolder);
+    // Every entry of the folder that another search has current.
+    BOOL FindEntries(const CFileFind& search);
+
+    // Makes the next entry current. FALSE when the entry it made current is the
+    // last one; that entry stays current and valid.
+    BOOL FindNextFile();
+
+    // Of the current entry:
+    BOOL IsDots() const;
+    BOOL IsDirectory() const;
+    // The search's folder, made absolute, joined with the entry's name. Valid
+    // until the next call on this search.
+    const char* GetFilePath() const;
+    const char* GetFileName() const;
+    // In bytes, of a link's target; 0 for a folder.
+    unsigned long long GetLength() const;
+    // Opens the entry for buffered reading in mode "rb". nullptr with errno set
+    // when it cannot be opened.
+    FILE* OpenFile() const;
+
+    void Close();
+
+private:
+    struct Impl; // the platform's search state, private to the back end
+    std::unique_ptr<Impl> m_pImpl;
+};
+
+// TRUE when pszPath names a folder, through a link or not.
+BOOL IsFolder(const char* pszPath);

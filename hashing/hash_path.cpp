@@ -1,0 +1,170 @@
+#include "digest/md5.h"
+#include "framework/file_find.h"
+#include "hashing/hash_worker.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kStatusText[] = "所有任务都已经完成";
+const char kErrorFormat[] = "啊嘞，有奇怪的错误码混进来了（Error : 0x%08x）";
+// U+3000 in the narrow character set: A1 A1 in GBK, E3 80 80 in UTF-8.
+const char kIdeographicSpace[] = "\u3000";
+
+const size_t kChunkSize = 65536;
+const int kChunksPerProgressStep = 64; // 4 MiB
+const int kProgressShift = 22;         // file length to 4 MiB units
+
+// One folder level of a walk.
+struct Level
+{
+    CFileFind search;
+    BOOL bMore = TRUE; // entries follow the current one
+};
+} // namespace
+
+void CHashWorker::HashPath(const char* pszPath)
+{
+    // The open levels live on the heap, so depth costs the thread no stack; the
+    // deepest is walked to its end before its parent's next entry, as recursion
+    // would.
+    std::vector<std::unique_ptr<Level>> levels;
+    auto pTop = std::make_unique<Level>();
+    if (!(IsFolder(pszPath) ? pTop->search.FindEntries(pszPath) : pTop->search.FindFile(pszPath)))
+        return;
+    levels.push_back(std::move(pTop));
+
+    while (!levels.empty() && !m_bAbandoned)
+    {
+        Level& level = *levels.back();
+        if (!level.bMore)
+        {
+            levels.pop_back();
+            continue;
+        }
+        level.bMore = level.search.FindNextFile();
+        if (level.search.IsDots())
+            continue;
+        if (level.search.IsDirectory())
+        {
+            auto pSub = std::make_unique<Level>();
+            if (pSub->search.FindEntries(level.search))
+                levels.push_back(std::move(pSub));
+            continue;
+        }
+        // A failed file has been reported; the rest of its folder is still hashed.
+        HashFile(level.search);
+    }
+}
+
+BOOL CHashWorker::HashFile(const CFileFind& entry)
+{
+    m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
+    ShowCurrentFile(entry.GetFilePath());
+
+    Md5Context context;
+    Md5Init(&context);
+
+    FILE* pFile = entry.OpenFile();
+    if (!pFile)
+    {
+        ReportFailure(errno);
+        return FALSE;
+    }
+
+    // The length serves the progress bar only; reading goes on to the end of the file.
+    CFileFind lengthSearch;
+    if (!lengthSearch.FindFile(entry))
+    {
+        int nError = errno;
+        fclose(pFile);
+        ReportFailure(nError);
+        return FALSE;
+    }
+    lengthSearch.FindNextFile();
+    unsigned long long nLength = lengthSearch.GetLength();
+
+    m_ctlProgress.SetRange(0, static_cast<int>((nLength >> kProgressShift) & 0xFFFF));
+    m_ctlProgress.SetPos(0);
+
+    unsigned char buffer[kChunkSize];
+    unsigned long long nChunks = 0;
+    size_t nRead;
+    while ((nRead = fread(buffer, 1, sizeof buffer, pFile)) > 0)
+    {
+        if (m_bAbandoned)
+        {
+            fclose(pFile);
+            return FALSE;
+        }
+        ++nChunks;
+        Md5Update(&context, buffer, static_cast<int>(nRead));
+        if (nChunks % kChunksPerProgressStep == 0)
+            m_ctlProgress.SetPos(static_cast<int>(static_cast<uint32_t>(nChunks / kChunksPerProgressStep)));
+    }
+    // A read that fails part way must not pass for the end of the file: the
+    // digest of what was read so far is not the file's.
+    bool bReadFailed = ferror(pFile) != 0;
+    int nReadError = errno;
+
+    m_ctlProgress.SetPos(0);
+    fclose(pFile);
+    if (bReadFailed)
+    {
+        ReportFailure(nReadError);
+        return FALSE;
+    }
+
+    unsigned char digest[16];
+    Md5Final(&context, digest);
+    AppendResultLine(digest, entry.GetFileName());
+
+    // One step, so that a Copy landing between a read and a write is not overwritten.
+    int nState = m_nCopyState.load();
+    while (!m_nCopyState.compare_exchange_weak(nState, CopyStateAfterHash(nState)))
+    {
+    }
+
+    ShowCurrentFile(kStatusText);
+    return TRUE;
+}
+
+void CHashWorker::AppendResultLine(const unsigned char digest[16], const char* pszName)
+{
+    static const char kHexDigits[] = "0123456789abcdef";
+    char szDigest[33];
+    for (int i = 0; i < 16; ++i)
+    {
+        szDigest[2 * i] = kHexDigits[digest[i] >> 4];
+        szDigest[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
+    }
+    szDigest[32] = '\0';
+
+    std::string name = kIdeographicSpace;
+    name += pszName;
+
+    m_ctlResult.SetSel(-1, -1);
+    m_ctlResult.ReplaceSel(szDigest, FALSE);
+    m_ctlResult.ReplaceSel(name.c_str(), FALSE);
+    m_ctlResult.SetSel(-1, -1);
+    m_ctlResult.ReplaceSel("\r\n", FALSE);
+}
+
+void CHashWorker::ShowCurrentFile(const char* pszText)
+{
+    m_ctlCurrentFile.SetSel(0, -1);
+    m_ctlCurrentFile.ScrollCaret();
+    m_ctlCurrentFile.ReplaceSel(pszText, FALSE);
+}
+
+void CHashWorker::ReportFailure(int nError)
+{
+    char szMessage[128];
+    snprintf(szMessage, sizeof szMessage, kErrorFormat, static_cast<unsigned>(nError));
+    ShowCurrentFile(kStatusText);
+    m_wndDialog.MessageBox(szMessage);
+}

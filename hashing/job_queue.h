@@ -1,0 +1,42 @@
+// Paths waiting to be hashed, newest first.
+//
+// Any thread may add a path; one worker takes them. The newest path is taken
+// first, so paths queued while a job runs wait for it to finish and then come
+// out last queued first. The lock guards the list only and is never held while
+// a job runs.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// One queued path. The record and its copy of the path come from the C
+// library's allocator; whoever takes a job frees it with FreeHashJob.
+struct HashJob
+{
+    char* pszPath;
+};
+
+void FreeHashJob(HashJob* pJob);
+
+class JobQueue
+{
+public:
+    JobQueue() = default;
+    ~JobQueue(); // frees the jobs still waiting
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Copies pszPath, which may be empty; the caller's buffer is not kept.
+    void EnqueuePath(const char* pszPath);
+    // Waits for a job and takes the newest. nullptr once the queue is closed.
+    HashJob* TakeJob();
+    // For good: wakes the taker, and drops what is queued now or later.
+    void Close();
+
+private:
+    std::mutex m_jobLock;
+    std::condition_variable m_hJobEvent; // signalled while jobs wait
+    std::vector<HashJob*> m_jobList;     // the newest at the back
+    bool m_bClosed = false;
+};

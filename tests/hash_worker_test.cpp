@@ -1,0 +1,459 @@
+#include "framework/recording/recording_ops.h"
+#include "hashing/hash_worker.h"
+#include "res/resource.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Op = RecordingOps::Op;
+using Record = RecordingOps::Record;
+
+const std::string kStatus = "所有任务都已经完成";
+const std::string kSpace = "\u3000";
+
+std::string Md5Hex(const std::string& data)
+{
+    unsigned char digest[16];
+    EVP_Digest(data.data(), data.size(), digest, nullptr, EVP_md5(), nullptr);
+    char hex[33];
+    for (int i = 0; i < 16; ++i)
+        snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    return hex;
+}
+
+// Content with a prime period, so a swapped or dropped chunk changes the digest.
+std::string Pattern(size_t nSize)
+{
+    std::string data(nSize, '\0');
+    for (size_t i = 0; i < nSize; ++i)
+        data[i] = static_cast<char>((i * 7 + i / 251) % 251);
+    return data;
+}
+
+std::string ResultLine(const std::string& data, const std::string& name)
+{
+    return Md5Hex(data) + kSpace + name + "\r\n";
+}
+
+// Renders a record as one readable line, e.g. "SetRange 1004 0 1".
+std::string Show(const Record& r)
+{
+    switch (r.op)
+    {
+    case Op::SetScrollPos:
+        return "SetScrollPos " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
+               std::to_string(r.nSecond);
+    case Op::SetSel:
+        return "SetSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
+               std::to_string(r.nSecond);
+    case Op::ScrollCaret:
+        return "ScrollCaret " + std::to_string(r.nID);
+    case Op::ReplaceSel:
+        return "ReplaceSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " + r.text;
+    case Op::ExSetSel:
+        return "ExSetSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
+               std::to_string(r.nSecond);
+    case Op::SetRange:
+        return "SetRange " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
+               std::to_string(r.nSecond);
+    case Op::SetPos:
+        return "SetPos " + std::to_string(r.nID) + " " + std::to_string(r.nFirst);
+    case Op::MessageBox:
+        return "MessageBox " + std::to_string(r.nID) + " type " + std::to_string(r.nFirst) +
+               " caption " + std::to_string(r.nSecond) + " " + r.text;
+    }
+    return "?";
+}
+
+std::vector<std::string> ShowAll(const std::vector<Record>& records)
+{
+    std::vector<std::string> lines;
+    for (const Record& r : records)
+        lines.push_back(Show(r));
+    return lines;
+}
+
+std::vector<std::string> ShowCurrentFile(const std::string& text)
+{
+    return {"SetSel 1001 0 -1", "ScrollCaret 1001", "ReplaceSel 1001 0 " + text};
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::string ErrorMessage(int nErrno)
+{
+    char sz[128];
+    snprintf(sz, sizeof sz, "啊嘞，有奇怪的错误码混进来了（Error : 0x%08x）", nErrno);
+    return sz;
+}
+
+class HashWorkerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/kelomd5-test-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_root = szTemplate;
+        m_pOps->Watch(&m_pWorker->m_nCopyState);
+    }
+
+    void TearDown() override
+    {
+        m_pWorker->Abandon();
+        if (m_thread.joinable())
+            m_thread.join();
+        // rm walks relative to descriptors, so it also clears the deep trees.
+        std::system(("rm -rf '" + m_root + "'").c_str());
+    }
+
+    std::string PathOf(const std::string& relative) const { return m_root + "/" + relative; }
+
+    void Write(const std::string& relative, const std::string& data) const
+    {
+        FILE* pFile = fopen(PathOf(relative).c_str(), "wb");
+        ASSERT_NE(pFile, nullptr) << relative;
+        ASSERT_EQ(fwrite(data.data(), 1, data.size(), pFile), data.size());
+        fclose(pFile);
+    }
+
+    void MakeFolder(const std::string& relative) const
+    {
+        ASSERT_EQ(mkdir(PathOf(relative).c_str(), 0755), 0) << relative;
+    }
+
+    void StartWorker() { m_thread = std::thread(HashWorkerProc, m_pWorker); }
+
+    // Waits until the pane holds nLines lines, or a minute has passed.
+    void WaitForLines(size_t nLines)
+    {
+        m_pOps->WaitFor([&](const std::vector<Record>& records) {
+            return size_t(std::count_if(records.begin(), records.end(), [](const Record& r) {
+                       return r.op == Op::ReplaceSel && r.nID == IDC_RESULT_EDIT && r.text == "\r\n";
+                   })) >= nLines;
+        });
+    }
+
+    std::vector<std::string> PaneLines() const
+    {
+        std::vector<std::string> lines;
+        std::string text = m_pOps->Text(IDC_RESULT_EDIT);
+        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+             start = end + 2)
+            lines.push_back(text.substr(start, end + 2 - start));
+        return lines;
+    }
+
+    std::string m_root;
+    std::shared_ptr<RecordingOps> m_pOps = std::make_shared<RecordingOps>();
+    std::shared_ptr<CHashWorker> m_pWorker = std::make_shared<CHashWorker>(m_pOps);
+    std::thread m_thread;
+};
+
+TEST_F(HashWorkerTest, OneFileReportsInTheFixedOrder)
+{
+    struct Case
+    {
+        size_t nSize;
+        int nRangeMax;
+        std::vector<std::string> progressDuringRead;
+    };
+    const Case kCases[] = {
+        {0, 0, {}},
+        {4 << 20, 1, {"SetPos 1004 1"}},
+        {(4 << 20) + 1, 1, {"SetPos 1004 1"}},
+        // 128 chunks, the last one short: the bar is sent past its range and keeps to it itself
+        {(8 << 20) - 1, 1, {"SetPos 1004 1", "SetPos 1004 2"}},
+    };
+    for (const Case& c : kCases)
+    {
+        auto pOps = std::make_shared<RecordingOps>();
+        CHashWorker worker(pOps);
+        pOps->Watch(&worker.m_nCopyState);
+        std::string name = "file-" + std::to_string(c.nSize) + ".bin";
+        std::string data = Pattern(c.nSize);
+        Write(name, data);
+
+        worker.HashPath(PathOf(name).c_str());
+
+        std::vector<Record> records = pOps->Records();
+        std::vector<std::string> expected = Concat({
+            {"SetScrollPos 1001 0 0"},
+            ShowCurrentFile(PathOf(name)),
+            {"SetRange 1004 0 " + std::to_string(c.nRangeMax), "SetPos 1004 0"},
+            c.progressDuringRead,
+            {"SetPos 1004 0", "ExSetSel 1000 -1 -1", "ReplaceSel 1000 0 " + Md5Hex(data),
+             "ReplaceSel 1000 0 " + kSpace + name, "ExSetSel 1000 -1 -1", "ReplaceSel 1000 0 \r\n"},
+            ShowCurrentFile(kStatus),
+        });
+        EXPECT_EQ(ShowAll(records), expected) << c.nSize;
+
+        // The state moves after the line break and before the status text.
+        ASSERT_EQ(records.size(), expected.size());
+        size_t nLineBreak = expected.size() - 4;
+        EXPECT_EQ(records[nLineBreak].nWatched, STATE_NOTHING_HASHED) << c.nSize;
+        EXPECT_EQ(records[nLineBreak + 1].nWatched, STATE_HASHED) << c.nSize;
+        EXPECT_EQ(pOps->Text(IDC_RESULT_EDIT), ResultLine(data, name));
+        EXPECT_EQ(pOps->Text(IDC_CURRENT_FILE), kStatus);
+    }
+}
+
+TEST_F(HashWorkerTest, CopyStateAfterAFile)
+{
+    const std::pair<int, int> kSteps[] = {
+        {STATE_NOTHING_HASHED, STATE_HASHED},
+        {STATE_HASHED, STATE_HASHED},
+        {STATE_COPIED, STATE_HASHED_AFTER_COPY},
+        {STATE_HASHED_AFTER_COPY, STATE_HASHED_AFTER_COPY},
+    };
+    Write("a.txt", "abc");
+    for (auto [nBefore, nAfter] : kSteps)
+    {
+        m_pWorker->m_nCopyState = nBefore;
+        m_pWorker->HashPath(PathOf("a.txt").c_str());
+        EXPECT_EQ(m_pWorker->m_nCopyState, nAfter) << nBefore;
+    }
+}
+
+TEST_F(HashWorkerTest, PathsAreHashedNewestFirstAndAJobRunsToItsEnd)
+{
+    Write("first.txt", "1");
+    Write("second.txt", "22");
+    MakeFolder("tree");
+    MakeFolder("tree/sub");
+    Write("tree/sub/deep.txt", "333");
+    Write("late.txt", "4444");
+
+    m_pWorker->EnqueuePath(PathOf("first.txt").c_str());
+    m_pWorker->EnqueuePath(PathOf("second.txt").c_str());
+    m_pWorker->EnqueuePath(PathOf("tree").c_str());
+    // Queued while the tree is being hashed: after the tree, before the older paths.
+    bool bQueued = false;
+    m_pOps->OnRecord([&](const Record& r) {
+        if (!bQueued && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
+            r.text == PathOf("tree/sub/deep.txt"))
+        {
+            bQueued = true;
+            m_pWorker->EnqueuePath(PathOf("late.txt").c_str());
+        }
+    });
+    StartWorker();
+    WaitForLines(4);
+
+    EXPECT_EQ(PaneLines(), (std::vector<std::string>{
+                               ResultLine("333", "deep.txt"), ResultLine("4444", "late.txt"),
+                               ResultLine("22", "second.txt"), ResultLine("1", "first.txt")}));
+}
+
+TEST_F(HashWorkerTest, NothingToHashShowsNothing)
+{
+    MakeFolder("empty");
+    MakeFolder("nested");
+    MakeFolder("nested/empty");
+    ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("nowhere", PathOf("broken").c_str()), 0);
+    for (const std::string& path : {PathOf("empty"), PathOf("nested"), PathOf("missing"),
+                                    PathOf("fifo"), PathOf("broken"), std::string()})
+    {
+        m_pWorker->HashPath(path.c_str());
+        EXPECT_EQ(ShowAll(m_pOps->Records()), std::vector<std::string>{}) << path;
+    }
+}
+
+TEST_F(HashWorkerTest, WalkListsFilesAndFoldersOnly)
+{
+    MakeFolder("walk");
+    MakeFolder("walk/sub");
+    Write("walk/a.txt", "a");
+    Write("walk/sub/b.txt", "bb");
+    ASSERT_EQ(mkfifo(PathOf("walk/fifo").c_str(), 0644), 0);
+    int nSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = PathOf("walk/socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(symlink("..", PathOf("walk/sub/loop").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", PathOf("walk/link-to-a").c_str()), 0);
+
+    m_pWorker->HashPath(PathOf("walk").c_str());
+    close(nSocket);
+
+    std::vector<std::string> lines = PaneLines();
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected = {ResultLine("a", "a.txt"), ResultLine("a", "link-to-a"),
+                                         ResultLine("bb", "b.txt")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(m_pOps->MessageBoxCount(), 0u);
+}
+
+TEST_F(HashWorkerTest, LinkGivenDirectlyIsFollowed)
+{
+    MakeFolder("real");
+    Write("real/x.txt", "x");
+    ASSERT_EQ(symlink(PathOf("real").c_str(), PathOf("folder-link").c_str()), 0);
+    ASSERT_EQ(symlink(PathOf("real/x.txt").c_str(), PathOf("file-link").c_str()), 0);
+
+    m_pWorker->HashPath(PathOf("folder-link").c_str());
+    m_pWorker->HashPath(PathOf("file-link").c_str());
+
+    EXPECT_EQ(PaneLines(), (std::vector<std::string>{ResultLine("x", "x.txt"),
+                                                     ResultLine("x", "file-link")}));
+}
+
+TEST_F(HashWorkerTest, NamesReachTheResultByteForByte)
+{
+    const std::string kNames[] = {"star*", "back\\slash", "quote\"d", "with space",
+                                  "new\nline",  "\xff\xfe not utf-8", "*.*",
+                                  "中文名.txt"};
+    MakeFolder("names");
+    std::vector<std::string> expected;
+    for (const std::string& name : kNames)
+    {
+        Write("names/" + name, name);
+        expected.push_back(ResultLine(name, name));
+    }
+    m_pWorker->HashPath(PathOf("names").c_str());
+
+    std::vector<std::string> lines = PaneLines();
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(HashWorkerTest, ReadErrorIsReportedNotShownAsAResult)
+{
+    // /proc/self/mem opens, then fails its first read with EIO.
+    m_pWorker->m_nCopyState = STATE_COPIED;
+    m_pWorker->HashPath("/proc/self/mem");
+
+    EXPECT_EQ(ShowAll(m_pOps->Records()),
+              Concat({{"SetScrollPos 1001 0 0"}, ShowCurrentFile("/proc/self/mem"),
+                      {"SetRange 1004 0 0", "SetPos 1004 0", "SetPos 1004 0"},
+                      ShowCurrentFile(kStatus),
+                      {"MessageBox 0 type 0 caption 0 " + ErrorMessage(EIO)}}));
+    EXPECT_EQ(m_pWorker->m_nCopyState, STATE_COPIED);
+}
+
+TEST_F(HashWorkerTest, AFailedFileDoesNotEndItsFolder)
+{
+    // Entries come in the file system's order; whichever file comes first fails,
+    // one by vanishing before it is opened, the other by a failing read.
+    MakeFolder("mixed");
+    MakeFolder("mixed/sub");
+    Write("mixed/sub/in-sub.txt", "s");
+    std::set<std::string> names = {"one", "two", "three", "four"};
+    for (const std::string& name : names)
+        Write("mixed/" + name, name);
+    ASSERT_EQ(symlink("/proc/self/mem", PathOf("mixed/unreadable").c_str()), 0);
+
+    std::string vanished;
+    m_pOps->OnRecord([&](const Record& r) {
+        std::string prefix = PathOf("mixed/");
+        if (vanished.empty() && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
+            r.text.rfind(prefix, 0) == 0 && names.count(r.text.substr(prefix.size())))
+        {
+            vanished = r.text.substr(prefix.size());
+            unlink(r.text.c_str());
+        }
+    });
+    m_pWorker->HashPath(PathOf("mixed").c_str());
+
+    ASSERT_FALSE(vanished.empty());
+    std::vector<std::string> expected = {ResultLine("s", "in-sub.txt")};
+    for (const std::string& name : names)
+        if (name != vanished)
+            expected.push_back(ResultLine(name, name));
+    std::vector<std::string> lines = PaneLines();
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+
+    std::vector<std::string> boxes;
+    for (const Record& r : m_pOps->Records())
+        if (r.op == Op::MessageBox)
+            boxes.push_back(r.text);
+    std::sort(boxes.begin(), boxes.end());
+    EXPECT_EQ(boxes, (std::vector<std::string>{ErrorMessage(ENOENT), ErrorMessage(EIO)}));
+}
+
+// Runs fn on a thread with a small stack: a walk that spent stack per level
+// would overflow it long before 10,000 levels.
+void RunOnSmallStack(std::function<void()> fn)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      (*static_cast<std::function<void()>*>(p))();
+                      return nullptr;
+                  },
+                  &fn),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST_F(HashWorkerTest, TenThousandLevelsDeep)
+{
+    const int kDepth = 10000;
+    MakeFolder("deep");
+    // Built relative to descriptors: the full paths are far beyond PATH_MAX.
+    int fd = open(PathOf("deep").c_str(), O_DIRECTORY | O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kDepth; ++i)
+    {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
+        int fdSub = openat(fd, "d", O_DIRECTORY | O_RDONLY);
+        close(fd);
+        ASSERT_GE(fdSub, 0) << i;
+        fd = fdSub;
+    }
+    int fdFile = openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(fdFile, "bottom", 6), 6);
+    close(fdFile);
+    close(fd);
+
+    RunOnSmallStack([&] { m_pWorker->HashPath(PathOf("deep").c_str()); });
+
+    EXPECT_EQ(PaneLines(), std::vector<std::string>{ResultLine("bottom", "bottom.txt")});
+    std::string deepPath = PathOf("deep");
+    for (int i = 0; i < kDepth; ++i)
+        deepPath += "/d";
+    deepPath += "/bottom.txt";
+    std::vector<std::string> shown;
+    for (const Record& r : m_pOps->Records())
+        if (r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE)
+            shown.push_back(r.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{deepPath, kStatus}));
+}
+} // namespace
