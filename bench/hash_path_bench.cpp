@@ -37,7 +37,8 @@ int main(int argc, char* argv[])
     auto start = std::chrono::steady_clock::now();
     for (int i = nFirst; i < argc; ++i)
         worker.HashPath(argv[i]);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::string text = pOps->Text(IDC_RESULT_EDIT);
     size_t nFiles = 0;
@@ -52,7 +53,8 @@ int main(int argc, char* argv[])
     if (pszOutput)
     {
         FILE* pFile = fopen(pszOutput, "wb");
-        if (!pFile || fwrite(text.data(), 1, text.size(), pFile) != text.size() || fclose(pFile) != 0)
+        if (!pFile || fwrite(text.data(), 1, text.size(), pFile) != text.size() ||
+            fclose(pFile) != 0)
         {
             perror(pszOutput);
             return 1;

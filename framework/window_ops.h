@@ -21,10 +21,10 @@ public:
     virtual ~WindowOps() = default;
 
     virtual void SetScrollPos(int nID, int nBar, int nPos, BOOL bRedraw) = 0;
-    virtual void SetSel(int nID, int nStart, int nEnd) = 0;   // EM_SETSEL
-    virtual void ScrollCaret(int nID) = 0;                    // EM_SCROLLCARET
+    virtual void SetSel(int nID, int nStart, int nEnd) = 0;                   // EM_SETSEL
+    virtual void ScrollCaret(int nID) = 0;                                    // EM_SCROLLCARET
     virtual void ReplaceSel(int nID, const char* pszText, BOOL bCanUndo) = 0; // EM_REPLACESEL
-    virtual void ExSetSel(int nID, long nStart, long nEnd) = 0; // EM_EXSETSEL
+    virtual void ExSetSel(int nID, long nStart, long nEnd) = 0;               // EM_EXSETSEL
     virtual void SetRange(int nID, int nLower, int nUpper) = 0; // PBM_SETRANGE, bounds 0 to 65535
     virtual void SetPos(int nID, int nPos) = 0;                 // PBM_SETPOS
     virtual int MessageBox(int nID, const char* pszText, const char* pszCaption, UINT nType) = 0;

@@ -15,5 +15,5 @@ enum CopyState
 inline int CopyStateAfterHash(int nState)
 {
     return nState == STATE_COPIED || nState == STATE_HASHED_AFTER_COPY ? STATE_HASHED_AFTER_COPY
-                                                                      : STATE_HASHED;
+                                                                       : STATE_HASHED;
 }

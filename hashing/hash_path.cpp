@@ -104,7 +104,8 @@ BOOL CHashWorker::HashFile(const CFileFind& entry)
         ++nChunks;
         Md5Update(&context, buffer, static_cast<int>(nRead));
         if (nChunks % kChunksPerProgressStep == 0)
-            m_ctlProgress.SetPos(static_cast<int>(static_cast<uint32_t>(nChunks / kChunksPerProgressStep)));
+            m_ctlProgress.SetPos(
+                static_cast<int>(static_cast<uint32_t>(nChunks / kChunksPerProgressStep)));
     }
     // A read that fails part way must not pass for the end of the file: the
     // digest of what was read so far is not the file's.

@@ -33,7 +33,8 @@ const CommandLineCase kCases[] = {
     {"lone quote at end", R"("a" ")", {"a"}},
     {"trailing backslash kept", R"("C:\dir\" "x")", {R"(C:\dir\)", "x"}},
     {"empty command line", "", {}},
-    {"spaces and non-ASCII inside quotes", "\"C:\\my files\\\xc4\xe3\xba\xc3.txt\"",
+    {"spaces and non-ASCII inside quotes",
+     "\"C:\\my files\\\xc4\xe3\xba\xc3.txt\"",
      {"C:\\my files\\\xc4\xe3\xba\xc3.txt"}},
 };
 
@@ -52,8 +53,8 @@ TEST(CommandLine, LeavesTheCallersStringUntouched)
 
 TEST(CommandLine, ArgumentsAreQueuedByteForByteInOrder)
 {
-    const char* argv[] = {"kelomd5", "plain", "with \"quotes\"", "", "tab\there", "\xff\xfe",
-                          "ends\\"};
+    const char* argv[] = {"kelomd5",   "plain",    "with \"quotes\"", "",
+                          "tab\there", "\xff\xfe", "ends\\"};
     std::vector<std::string> paths;
     QueueArgumentPaths(7, argv, [&](const char* pszPath) { paths.push_back(pszPath); });
     EXPECT_EQ(paths, (std::vector<std::string>{"plain", "with \"quotes\"", "", "tab\there",

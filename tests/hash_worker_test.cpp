@@ -67,7 +67,8 @@ std::string Show(const Record& r)
     case Op::ScrollCaret:
         return "ScrollCaret " + std::to_string(r.nID);
     case Op::ReplaceSel:
-        return "ReplaceSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " + r.text;
+        return "ReplaceSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
+               r.text;
     case Op::ExSetSel:
         return "ExSetSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
                std::to_string(r.nSecond);
@@ -151,11 +152,15 @@ protected:
     // Waits until the pane holds nLines lines, or a minute has passed.
     void WaitForLines(size_t nLines)
     {
-        m_pOps->WaitFor([&](const std::vector<Record>& records) {
-            return size_t(std::count_if(records.begin(), records.end(), [](const Record& r) {
-                       return r.op == Op::ReplaceSel && r.nID == IDC_RESULT_EDIT && r.text == "\r\n";
-                   })) >= nLines;
-        });
+        m_pOps->WaitFor(
+            [&](const std::vector<Record>& records)
+            {
+                return size_t(std::count_if(records.begin(), records.end(),
+                                            [](const Record& r) {
+                                                return r.op == Op::ReplaceSel &&
+                                                       r.nID == IDC_RESULT_EDIT && r.text == "\r\n";
+                                            })) >= nLines;
+            });
     }
 
     std::vector<std::string> PaneLines() const
@@ -253,14 +258,16 @@ TEST_F(HashWorkerTest, PathsAreHashedNewestFirstAndAJobRunsToItsEnd)
     m_pWorker->EnqueuePath(PathOf("tree").c_str());
     // Queued while the tree is being hashed: after the tree, before the older paths.
     bool bQueued = false;
-    m_pOps->OnRecord([&](const Record& r) {
-        if (!bQueued && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
-            r.text == PathOf("tree/sub/deep.txt"))
+    m_pOps->OnRecord(
+        [&](const Record& r)
         {
-            bQueued = true;
-            m_pWorker->EnqueuePath(PathOf("late.txt").c_str());
-        }
-    });
+            if (!bQueued && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
+                r.text == PathOf("tree/sub/deep.txt"))
+            {
+                bQueued = true;
+                m_pWorker->EnqueuePath(PathOf("late.txt").c_str());
+            }
+        });
     StartWorker();
     WaitForLines(4);
 
@@ -323,15 +330,14 @@ TEST_F(HashWorkerTest, LinkGivenDirectlyIsFollowed)
     m_pWorker->HashPath(PathOf("folder-link").c_str());
     m_pWorker->HashPath(PathOf("file-link").c_str());
 
-    EXPECT_EQ(PaneLines(), (std::vector<std::string>{ResultLine("x", "x.txt"),
-                                                     ResultLine("x", "file-link")}));
+    EXPECT_EQ(PaneLines(),
+              (std::vector<std::string>{ResultLine("x", "x.txt"), ResultLine("x", "file-link")}));
 }
 
 TEST_F(HashWorkerTest, NamesReachTheResultByteForByte)
 {
-    const std::string kNames[] = {"star*", "back\\slash", "quote\"d", "with space",
-                                  "new\nline",  "\xff\xfe not utf-8", "*.*",
-                                  "中文名.txt"};
+    const std::string kNames[] = {"star*",     "back\\slash",        "quote\"d", "with space",
+                                  "new\nline", "\xff\xfe not utf-8", "*.*",      "中文名.txt"};
     MakeFolder("names");
     std::vector<std::string> expected;
     for (const std::string& name : kNames)
@@ -354,7 +360,8 @@ TEST_F(HashWorkerTest, ReadErrorIsReportedNotShownAsAResult)
     m_pWorker->HashPath("/proc/self/mem");
 
     EXPECT_EQ(ShowAll(m_pOps->Records()),
-              Concat({{"SetScrollPos 1001 0 0"}, ShowCurrentFile("/proc/self/mem"),
+              Concat({{"SetScrollPos 1001 0 0"},
+                      ShowCurrentFile("/proc/self/mem"),
                       {"SetRange 1004 0 0", "SetPos 1004 0", "SetPos 1004 0"},
                       ShowCurrentFile(kStatus),
                       {"MessageBox 0 type 0 caption 0 " + ErrorMessage(EIO)}}));
@@ -374,15 +381,17 @@ TEST_F(HashWorkerTest, AFailedFileDoesNotEndItsFolder)
     ASSERT_EQ(symlink("/proc/self/mem", PathOf("mixed/unreadable").c_str()), 0);
 
     std::string vanished;
-    m_pOps->OnRecord([&](const Record& r) {
-        std::string prefix = PathOf("mixed/");
-        if (vanished.empty() && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
-            r.text.rfind(prefix, 0) == 0 && names.count(r.text.substr(prefix.size())))
+    m_pOps->OnRecord(
+        [&](const Record& r)
         {
-            vanished = r.text.substr(prefix.size());
-            unlink(r.text.c_str());
-        }
-    });
+            std::string prefix = PathOf("mixed/");
+            if (vanished.empty() && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
+                r.text.rfind(prefix, 0) == 0 && names.count(r.text.substr(prefix.size())))
+            {
+                vanished = r.text.substr(prefix.size());
+                unlink(r.text.c_str());
+            }
+        });
     m_pWorker->HashPath(PathOf("mixed").c_str());
 
     ASSERT_FALSE(vanished.empty());
@@ -413,7 +422,8 @@ void RunOnSmallStack(std::function<void()> fn)
     pthread_t thread;
     ASSERT_EQ(pthread_create(
                   &thread, &attr,
-                  [](void* p) -> void* {
+                  [](void* p) -> void*
+                  {
                       (*static_cast<std::function<void()>*>(p))();
                       return nullptr;
                   },

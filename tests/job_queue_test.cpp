@@ -54,10 +54,12 @@ TEST(JobQueue, ManyProducersLoseNothing)
     const int kProducers = 4, kEach = 500;
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
-        producers.emplace_back([&queue, p] {
-            for (int i = 0; i < kEach; ++i)
-                queue.EnqueuePath((std::to_string(p) + "/" + std::to_string(i)).c_str());
-        });
+        producers.emplace_back(
+            [&queue, p]
+            {
+                for (int i = 0; i < kEach; ++i)
+                    queue.EnqueuePath((std::to_string(p) + "/" + std::to_string(i)).c_str());
+            });
     std::vector<std::string> taken;
     for (int n = 0; n < kProducers * kEach; ++n)
         taken.push_back(TakePath(queue));
