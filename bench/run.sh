@@ -43,7 +43,7 @@ import json, sys
 rows = {b["run_name"]: b["bytes_per_second"] for b in json.load(open(sys.argv[1]))["benchmarks"]
         if b.get("aggregate_name") == "median"}
 ours = next(v for k, v in rows.items() if "Ours" in k)
-ref = next(v for k, v in rows.items() if "OpenSSL" in k)
+ref = next(v for k, v in rows.items() if "OpenSsl" in k)
 print(f"ours {ours / 2**20:.0f} MiB/s, OpenSSL {ref / 2**20:.0f} MiB/s, ratio {ours / ref:.3f}")
 PY
 

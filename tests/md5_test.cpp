@@ -6,6 +6,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <openssl/md5.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
