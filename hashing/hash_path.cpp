@@ -19,6 +19,18 @@ const size_t kChunkSize = 65536;
 const int kChunksPerProgressStep = 64; // 4 MiB
 const int kProgressShift = 22;         // file length to 4 MiB units
 
+// Reads the next chunk; 0 at the end of the file. A read that fails part way
+// must not pass for the end of the file, the digest of what was read so far
+// not being the file's: then 0 with *pnError set.
+size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, int* pnError)
+{
+    size_t nRead = fread(pBuffer, 1, kChunkSize, pFile);
+    if (!ferror(pFile))
+        return nRead;
+    *pnError = errno != 0 ? errno : EIO;
+    return 0;
+}
+
 // One folder level of a walk.
 struct Level
 {
@@ -75,46 +87,55 @@ BOOL CHashWorker::HashFile(const CFileFind& entry)
         ReportFailure(errno);
         return FALSE;
     }
+    // Every read asks for a whole chunk, so the stream's own buffer would only
+    // cost an allocation and a system call per file.
+    setvbuf(pFile, nullptr, _IONBF, 0);
 
-    // The length serves the progress bar only; reading goes on to the end of the file.
-    CFileFind lengthSearch;
-    if (!lengthSearch.FindFile(entry))
+    // The first chunk comes before the length: a file that ends within it is
+    // shorter than one progress step, so its range is 0 whatever its length, and
+    // the look-up, a system call per file, is saved where files are small. The
+    // length serves the progress bar only; reading goes on to the end of the file.
+    unsigned char buffer[kChunkSize];
+    int nReadError = 0;
+    size_t nRead = ReadChunk(pFile, buffer, &nReadError);
+    unsigned long long nLength = nRead;
+    if (nRead == kChunkSize)
     {
-        int nError = errno;
-        fclose(pFile);
-        ReportFailure(nError);
-        return FALSE;
+        CFileFind lengthSearch;
+        if (!lengthSearch.FindFile(entry))
+        {
+            int nError = errno;
+            fclose(pFile);
+            ReportFailure(nError);
+            return FALSE;
+        }
+        lengthSearch.FindNextFile();
+        nLength = lengthSearch.GetLength();
     }
-    lengthSearch.FindNextFile();
-    unsigned long long nLength = lengthSearch.GetLength();
 
     m_ctlProgress.SetRange(0, static_cast<int>((nLength >> kProgressShift) & 0xFFFF));
     m_ctlProgress.SetPos(0);
 
-    unsigned char buffer[kChunkSize];
     unsigned long long nChunks = 0;
-    size_t nRead;
-    while ((nRead = fread(buffer, 1, sizeof buffer, pFile)) > 0)
+    while (nRead > 0 && !m_bAbandoned)
     {
-        if (m_bAbandoned)
-        {
-            fclose(pFile);
-            return FALSE;
-        }
         ++nChunks;
         Md5Update(&context, buffer, static_cast<int>(nRead));
         if (nChunks % kChunksPerProgressStep == 0)
             m_ctlProgress.SetPos(
                 static_cast<int>(static_cast<uint32_t>(nChunks / kChunksPerProgressStep)));
+        // fread comes back short only at the end of the file or on an error.
+        nRead = nRead < kChunkSize ? 0 : ReadChunk(pFile, buffer, &nReadError);
     }
-    // A read that fails part way must not pass for the end of the file: the
-    // digest of what was read so far is not the file's.
-    bool bReadFailed = ferror(pFile) != 0;
-    int nReadError = errno;
+    if (m_bAbandoned)
+    {
+        fclose(pFile);
+        return FALSE;
+    }
 
     m_ctlProgress.SetPos(0);
     fclose(pFile);
-    if (bReadFailed)
+    if (nReadError != 0)
     {
         ReportFailure(nReadError);
         return FALSE;

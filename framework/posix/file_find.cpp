@@ -165,26 +165,43 @@ bool Classify(int nDirFd, const char* pszName, unsigned char nType, unsigned cha
     }
 }
 
+// A folder's descriptor, shared by the searches that look things up in it.
+struct FolderFd
+{
+    int fd;
+    explicit FolderFd(int nFd) : fd(nFd) {}
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    ~FolderFd() { close(fd); }
+};
+
 } // namespace
 
 struct CFileFind::Impl
 {
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    int fd = -1;
+    std::shared_ptr<FolderFd> dir;
+    int fd = -1; // dir's, for short
     std::shared_ptr<FolderNode> folder;
     std::vector<char> names;       // per entry: flags byte, name, NUL
     std::vector<uint32_t> offsets; // of each entry's flags byte in names
     size_t current = npos;
     mutable std::string path;
+    // A one-entry search has its length from the look-up that found the entry.
+    bool bLengthKnown = false;
+    unsigned long long nLength = 0;
 
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-    ~Impl()
+    bool Open(int nFd)
     {
-        if (fd >= 0)
-            close(fd);
+        if (nFd < 0)
+            return false;
+        dir = std::make_shared<FolderFd>(nFd);
+        fd = nFd;
+        return true;
     }
 
     bool HasCurrent() const { return current < offsets.size(); }
@@ -257,6 +274,8 @@ struct CFileFind::Impl
             errno = ENOENT; // a listing would leave it out too
             return false;
         }
+        bLengthKnown = true;
+        nLength = S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
         return Add(pszName, nLen,
                    static_cast<unsigned char>(follow | (S_ISDIR(st.st_mode) ? kDir : 0)));
     }
@@ -303,8 +322,7 @@ BOOL CFileFind::FindFile(const char* pszPath)
         return FALSE;
 
     // O_PATH: looking an entry up needs search permission on the folder, not read permission.
-    next->fd = open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (next->fd < 0)
+    if (!next->Open(open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)))
         return FALSE;
     next->folder = std::make_shared<FolderNode>(nullptr, std::move(absolute));
     if (!next->SetSingle(name.c_str(), name.size(), kFollow, bTrailingSlash))
@@ -323,9 +341,8 @@ BOOL CFileFind::FindFile(const CFileFind& search)
     }
     const Impl& from = *search.m_pImpl;
     auto next = std::make_unique<Impl>();
-    next->fd = fcntl(from.fd, F_DUPFD_CLOEXEC, 0);
-    if (next->fd < 0)
-        return FALSE;
+    next->dir = from.dir;
+    next->fd = from.fd;
     next->folder = from.folder;
     const char* pszName = from.Name();
     if (!next->SetSingle(pszName, strlen(pszName), from.Flags() & kFollow, false))
@@ -343,8 +360,7 @@ BOOL CFileFind::FindEntries(const char* pszFolder)
         return FALSE;
     }
     auto next = std::make_unique<Impl>();
-    next->fd = open(pszFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (next->fd < 0)
+    if (!next->Open(open(pszFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
         return FALSE;
     std::string absolute;
     if (!AbsoluteFolder(pszFolder, strlen(pszFolder), absolute))
@@ -369,8 +385,7 @@ BOOL CFileFind::FindEntries(const CFileFind& search)
     if (!(from.Flags() & kFollow))
         nFlags |= O_NOFOLLOW;
     auto next = std::make_unique<Impl>();
-    next->fd = openat(from.fd, from.Name(), nFlags);
-    if (next->fd < 0)
+    if (!next->Open(openat(from.fd, from.Name(), nFlags)))
         return FALSE;
     next->folder = ChildFolder(from.folder, from.Name());
     if (!next->List())
@@ -439,6 +454,8 @@ unsigned long long CFileFind::GetLength() const
     // A folder has no length of its own to report, as on Windows.
     if (!m_pImpl || !m_pImpl->HasCurrent() || (m_pImpl->Flags() & kDir))
         return 0;
+    if (m_pImpl->bLengthKnown)
+        return m_pImpl->nLength;
     struct stat st;
     if (fstatat(m_pImpl->fd, m_pImpl->Name(), &st, 0) != 0)
         return 0;
@@ -452,26 +469,17 @@ FILE* CFileFind::OpenFile() const
         errno = EINVAL;
         return nullptr;
     }
-    // O_NONBLOCK: if the entry was swapped for a FIFO since it was listed, opening it must
-    // not wait for a writer; the check below then turns it down.
+    // O_NONBLOCK: a FIFO put in a file's place since the listing must not hang the
+    // open; the look-up of the length that follows turns it down. Regular files
+    // ignore the flag. No check of the kind here: with small files every system
+    // call counts.
     int fd = openat(m_pImpl->fd, m_pImpl->Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    int nError = 0;
-    if (fstat(fd, &st) != 0)
-        nError = errno;
-    else if (S_ISDIR(st.st_mode))
-        nError = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        nError = EINVAL;
-    else if (fcntl(fd, F_SETFL, 0) != 0)
-        nError = errno;
-    FILE* pFile = nError == 0 ? fdopen(fd, "rb") : nullptr;
+    FILE* pFile = fdopen(fd, "rb");
     if (pFile == nullptr)
     {
-        if (nError == 0)
-            nError = errno;
+        int nError = errno;
         close(fd);
         errno = nError;
     }
