@@ -90,54 +90,13 @@ BOOL CHashWorker::HashFile(const CFileFind& entry)
     // Every read asks for a whole chunk, so the stream's own buffer would only
     // cost an allocation and a system call per file.
     setvbuf(pFile, nullptr, _IONBF, 0);
-
-    // The first chunk comes before the length: a file that ends within it is
-    // shorter than one progress step, so its range is 0 whatever its length, and
-    // the look-up, a system call per file, is saved where files are small. The
-    // length serves the progress bar only; reading goes on to the end of the file.
-    unsigned char buffer[kChunkSize];
-    int nReadError = 0;
-    size_t nRead = ReadChunk(pFile, buffer, &nReadError);
-    unsigned long long nLength = nRead;
-    if (nRead == kChunkSize)
-    {
-        CFileFind lengthSearch;
-        if (!lengthSearch.FindFile(entry))
-        {
-            int nError = errno;
-            fclose(pFile);
-            ReportFailure(nError);
-            return FALSE;
-        }
-        lengthSearch.FindNextFile();
-        nLength = lengthSearch.GetLength();
-    }
-
-    m_ctlProgress.SetRange(0, static_cast<int>((nLength >> kProgressShift) & 0xFFFF));
-    m_ctlProgress.SetPos(0);
-
-    unsigned long long nChunks = 0;
-    while (nRead > 0 && !m_bAbandoned)
-    {
-        ++nChunks;
-        Md5Update(&context, buffer, static_cast<int>(nRead));
-        if (nChunks % kChunksPerProgressStep == 0)
-            m_ctlProgress.SetPos(
-                static_cast<int>(static_cast<uint32_t>(nChunks / kChunksPerProgressStep)));
-        // fread comes back short only at the end of the file or on an error.
-        nRead = nRead < kChunkSize ? 0 : ReadChunk(pFile, buffer, &nReadError);
-    }
-    if (m_bAbandoned)
-    {
-        fclose(pFile);
-        return FALSE;
-    }
-
-    m_ctlProgress.SetPos(0);
+    int nError = HashContent(entry, pFile, &context);
     fclose(pFile);
-    if (nReadError != 0)
+    if (m_bAbandoned)
+        return FALSE;
+    if (nError != 0)
     {
-        ReportFailure(nReadError);
+        ReportFailure(nError);
         return FALSE;
     }
 
@@ -153,6 +112,43 @@ BOOL CHashWorker::HashFile(const CFileFind& entry)
 
     ShowCurrentFile(kStatusText);
     return TRUE;
+}
+
+int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)
+{
+    // The first chunk comes before the length: a file that ends within it is
+    // shorter than one progress step, so its range is 0 whatever its length, and
+    // the look-up, a system call per file, is saved where files are small. The
+    // length serves the progress bar only; reading goes on to the end of the file.
+    unsigned char buffer[kChunkSize];
+    int nError = 0;
+    size_t nRead = ReadChunk(pFile, buffer, &nError);
+    unsigned long long nLength = nRead;
+    if (nRead == kChunkSize)
+    {
+        CFileFind lengthSearch;
+        if (!lengthSearch.FindFile(entry))
+            return errno;
+        lengthSearch.FindNextFile();
+        nLength = lengthSearch.GetLength();
+    }
+
+    m_ctlProgress.SetRange(0, static_cast<int>((nLength >> kProgressShift) & 0xFFFF));
+    m_ctlProgress.SetPos(0);
+
+    unsigned long long nChunks = 0;
+    while (nRead > 0 && !m_bAbandoned)
+    {
+        ++nChunks;
+        Md5Update(pContext, buffer, static_cast<int>(nRead));
+        if (nChunks % kChunksPerProgressStep == 0)
+            m_ctlProgress.SetPos(
+                static_cast<int>(static_cast<uint32_t>(nChunks / kChunksPerProgressStep)));
+        // fread comes back short only at the end of the file or on an error.
+        nRead = nRead < kChunkSize ? 0 : ReadChunk(pFile, buffer, &nError);
+    }
+    m_ctlProgress.SetPos(0);
+    return nError;
 }
 
 void CHashWorker::AppendResultLine(const unsigned char digest[16], const char* pszName)

@@ -14,9 +14,11 @@
 #include "hashing/job_queue.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 class CFileFind;
+struct Md5Context;
 
 class CHashWorker
 {
@@ -42,6 +44,9 @@ private:
 
     // FALSE when the file failed; the failure has been reported.
     BOOL HashFile(const CFileFind& entry);
+    // Feeds the whole content to pContext while the progress bar follows; the
+    // errno of a failure, or 0.
+    int HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext);
     void AppendResultLine(const unsigned char digest[16], const char* pszName);
     void ShowCurrentFile(const char* pszText);
     void ReportFailure(int nError);
