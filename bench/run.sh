@@ -87,7 +87,7 @@ echo "ratio against find | xargs md5sum $(ratio "$t_xargs" "$t_ours")"
 echo "== peak memory (KiB of resident memory, whole process)"
 head -c $((1 << 20)) /dev/urandom >"$work/small.bin"
 echo "1 MiB file: $(peak_kib "$work/small.bin"), 2 GiB file: $(peak_kib "$big")"
-for depth in 10 1000; do
+for depth in 10 1000 10000; do
     chain="$work/chain$depth"
     if [ ! -d "$chain" ]; then
         python3 - "$chain" "$depth" <<'PY'
