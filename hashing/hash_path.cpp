@@ -73,7 +73,7 @@ void CHashWorker::HashPath(const char* pszPath)
     }
 }
 
-BOOL CHashWorker::HashFile(const CFileFind& entry)
+void CHashWorker::HashFile(const CFileFind& entry)
 {
     m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
     ShowCurrentFile(entry.GetFilePath());
@@ -85,7 +85,7 @@ BOOL CHashWorker::HashFile(const CFileFind& entry)
     if (!pFile)
     {
         ReportFailure(errno);
-        return FALSE;
+        return;
     }
     // Every read asks for a whole chunk, so the stream's own buffer would only
     // cost an allocation and a system call per file.
@@ -93,11 +93,11 @@ BOOL CHashWorker::HashFile(const CFileFind& entry)
     int nError = HashContent(entry, pFile, &context);
     fclose(pFile);
     if (m_bAbandoned)
-        return FALSE;
+        return;
     if (nError != 0)
     {
         ReportFailure(nError);
-        return FALSE;
+        return;
     }
 
     unsigned char digest[16];
@@ -111,7 +111,6 @@ BOOL CHashWorker::HashFile(const CFileFind& entry)
     }
 
     ShowCurrentFile(kStatusText);
-    return TRUE;
 }
 
 int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)

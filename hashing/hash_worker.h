@@ -42,8 +42,8 @@ public:
 private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);
 
-    // FALSE when the file failed; the failure has been reported.
-    BOOL HashFile(const CFileFind& entry);
+    // A failure is reported to the user; the walk goes on either way.
+    void HashFile(const CFileFind& entry);
     // Feeds the whole content to pContext while the progress bar follows; the
     // errno of a failure, or 0.
     int HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext);
