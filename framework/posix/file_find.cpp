@@ -182,7 +182,6 @@ struct CFileFind::Impl
     static constexpr size_t npos = static_cast<size_t>(-1);
 
     std::shared_ptr<FolderFd> dir;
-    int fd = -1; // dir's, for short
     std::shared_ptr<FolderNode> folder;
     std::vector<char> names;       // per entry: flags byte, name, NUL
     std::vector<uint32_t> offsets; // of each entry's flags byte in names
@@ -200,10 +199,10 @@ struct CFileFind::Impl
         if (nFd < 0)
             return false;
         dir = std::make_shared<FolderFd>(nFd);
-        fd = nFd;
         return true;
     }
 
+    int Fd() const { return dir->fd; }
     bool HasCurrent() const { return current < offsets.size(); }
     unsigned char Flags() const { return static_cast<unsigned char>(names[offsets[current]]); }
     const char* Name() const { return names.data() + offsets[current] + 1; }
@@ -227,7 +226,7 @@ struct CFileFind::Impl
         alignas(8) char buffer[16384];
         for (;;)
         {
-            ssize_t nRead = getdents64(fd, buffer, sizeof buffer);
+            ssize_t nRead = getdents64(Fd(), buffer, sizeof buffer);
             if (nRead < 0)
             {
                 if (errno == EINTR)
@@ -241,7 +240,7 @@ struct CFileFind::Impl
                 const auto* pEntry = reinterpret_cast<const struct dirent64*>(buffer + pos);
                 pos += pEntry->d_reclen;
                 unsigned char flags = 0;
-                if (!Classify(fd, pEntry->d_name, pEntry->d_type, flags))
+                if (!Classify(Fd(), pEntry->d_name, pEntry->d_type, flags))
                     continue;
                 if (!Add(pEntry->d_name, strlen(pEntry->d_name), flags))
                     return false;
@@ -258,11 +257,11 @@ struct CFileFind::Impl
         return true;
     }
 
-    // A one-entry search for pszName in the folder fd, if it is a file or a folder.
+    // A one-entry search for pszName in the folder, if it is a file or a folder.
     bool SetSingle(const char* pszName, size_t nLen, unsigned char follow, bool bMustBeDir)
     {
         struct stat st;
-        if (fstatat(fd, pszName, &st, 0) != 0)
+        if (fstatat(Fd(), pszName, &st, 0) != 0)
             return false;
         if (bMustBeDir && !S_ISDIR(st.st_mode))
         {
@@ -275,7 +274,7 @@ struct CFileFind::Impl
             return false;
         }
         bLengthKnown = true;
-        nLength = S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
+        nLength = static_cast<unsigned long long>(st.st_size); // a folder reports 0 before this
         return Add(pszName, nLen,
                    static_cast<unsigned char>(follow | (S_ISDIR(st.st_mode) ? kDir : 0)));
     }
@@ -342,7 +341,6 @@ BOOL CFileFind::FindFile(const CFileFind& search)
     const Impl& from = *search.m_pImpl;
     auto next = std::make_unique<Impl>();
     next->dir = from.dir;
-    next->fd = from.fd;
     next->folder = from.folder;
     const char* pszName = from.Name();
     if (!next->SetSingle(pszName, strlen(pszName), from.Flags() & kFollow, false))
@@ -385,7 +383,7 @@ BOOL CFileFind::FindEntries(const CFileFind& search)
     if (!(from.Flags() & kFollow))
         nFlags |= O_NOFOLLOW;
     auto next = std::make_unique<Impl>();
-    if (!next->Open(openat(from.fd, from.Name(), nFlags)))
+    if (!next->Open(openat(from.Fd(), from.Name(), nFlags)))
         return FALSE;
     next->folder = ChildFolder(from.folder, from.Name());
     if (!next->List())
@@ -457,7 +455,7 @@ unsigned long long CFileFind::GetLength() const
     if (m_pImpl->bLengthKnown)
         return m_pImpl->nLength;
     struct stat st;
-    if (fstatat(m_pImpl->fd, m_pImpl->Name(), &st, 0) != 0)
+    if (fstatat(m_pImpl->Fd(), m_pImpl->Name(), &st, 0) != 0)
         return 0;
     return static_cast<unsigned long long>(st.st_size);
 }
@@ -473,7 +471,7 @@ FILE* CFileFind::OpenFile() const
     // open; the look-up of the length that follows turns it down. Regular files
     // ignore the flag. No check of the kind here: with small files every system
     // call counts.
-    int fd = openat(m_pImpl->fd, m_pImpl->Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = openat(m_pImpl->Fd(), m_pImpl->Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     FILE* pFile = fdopen(fd, "rb");
