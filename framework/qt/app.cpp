@@ -1,0 +1,88 @@
+#include "framework/app.h"
+
+#include "framework/qt/entry.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <string>
+
+namespace
+{
+CWinApp* g_pApp = nullptr;
+
+// The executable's file name without its extension.
+std::string ProgramName(const char* pszPath)
+{
+    std::string name = pszPath ? pszPath : "";
+    name = name.substr(name.find_last_of('/') + 1);
+    size_t nDot = name.find_last_of('.');
+    return nDot == std::string::npos || nDot == 0 ? name : name.substr(0, nDot);
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(const char* pszAppName) : m_pszAppName(pszAppName)
+{
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+void CWinApp::OnHelp()
+{
+    // The program ships no help of its own.
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+BOOL AfxInitRichEdit()
+{
+    return TRUE;
+}
+
+void AfxInitApplication(QApplication& app, int argc, char* argv[])
+{
+    // Message boxes name their buttons in the desktop's language.
+    static QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+
+    if (!g_pApp)
+        return;
+    static const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
+    if (!g_pApp->m_pszAppName)
+        g_pApp->m_pszAppName = name.c_str();
+    g_pApp->m_argc = argc;
+    g_pApp->m_argv = argv;
+}
+
+int AfxWinMain(int argc, char* argv[])
+{
+    // Qt takes options such as -style out of the arguments it is given; here
+    // every argument is a path, so Qt sees only the program's name.
+    int nQtArgc = 1;
+    QApplication app(nQtArgc, argv);
+    AfxInitApplication(app, argc, argv);
+    if (!g_pApp)
+        return 1;
+    g_pApp->InitInstance();
+    return 0;
+}

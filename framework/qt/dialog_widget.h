@@ -1,0 +1,91 @@
+// The window of a CDialog: a QDialog holding the template's controls at the
+// template's positions. It turns Qt's events into the messages that the
+// dialog's tables handle, and carries out the channel's queued operations at
+// most once per frame.
+#pragma once
+
+#include "framework/afx.h"
+#include "framework/gdi.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class BatchedOps;
+class CDialog;
+struct DialogTemplate;
+
+// The items that the program appends to a window's system menu.
+struct SystemMenuItems
+{
+    struct Item
+    {
+        UINT nFlags;
+        UINT_PTR nID;
+        std::string text;
+    };
+    std::vector<Item> items;
+};
+
+class DialogWidget : public QDialog
+{
+public:
+    DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplate, QWidget* pOwner);
+
+    static DialogWidget* FromHandle(HWND hWnd);
+    static QWidget* WidgetFromHandle(HWND hWnd) { return reinterpret_cast<QWidget*>(hWnd); }
+    static HWND ToHandle(QWidget* pWidget) { return reinterpret_cast<HWND>(pWidget); }
+
+    // The first control with this id; null when there is none.
+    QWidget* Control(int nID) const;
+    CMenu* SystemMenu() { return &m_systemMenu; }
+
+    // Queued operations from other threads; window thread.
+    void SetChannel(BatchedOps* pChannel) { m_pChannel = pChannel; }
+    void ApplyChannel();
+    // Before the window thread reads or writes a control itself.
+    void DrainChannel();
+    // Any thread.
+    void WakeChannel();
+
+    // The processing that a message gets when the program's tables leave it.
+    LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam);
+    // The program's minimum tracking size, asked for afresh (it covers the frame).
+    void UpdateMinimumSize();
+    // Ends the modal run; message boxes still open over the dialog end first.
+    void EndModal(int nResult);
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dragMoveEvent(QDragMoveEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
+
+private:
+    void CreateControls(const DialogTemplate& dialogTemplate, const QFont& font);
+    void SendCommand(int nID, int nCode, QWidget* pControl);
+    void SendSize();
+    void ShowSystemMenu(const QPoint& globalPos);
+
+    CDialog* const m_pDialog;
+    const bool m_bResizable;
+    const bool m_bMinimizeBox;
+    const bool m_bMaximizeBox;
+    std::map<int, QWidget*> m_controls;
+    SystemMenuItems m_systemMenuItems;
+    CMenu m_systemMenu;
+    QPaintEvent* m_pPaintEvent = nullptr;
+    BatchedOps* m_pChannel = nullptr;
+    QTimer m_applyTimer;
+    QElapsedTimer m_sinceApply;
+};

@@ -1,0 +1,6 @@
+#include "framework/qt/entry.h"
+
+int main(int argc, char* argv[])
+{
+    return AfxWinMain(argc, argv);
+}

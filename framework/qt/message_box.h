@@ -1,0 +1,11 @@
+// Message boxes: modal to their owner, no icon, OK as the default button and
+// Esc as Cancel. The buttons speak the desktop's language.
+#pragma once
+
+#include "framework/afx.h"
+
+class QWidget;
+
+// The id of the button pressed; 0 when the box could not be shown or its owner
+// closed it. A null caption is the application's name.
+int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption, UINT nType);

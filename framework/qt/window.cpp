@@ -1,0 +1,112 @@
+#include "framework/controls.h"
+
+#include "framework/gdi.h"
+#include "framework/qt/dialog_widget.h"
+#include "framework/qt/resources.h"
+#include "framework/qt/text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace
+{
+QWidget* Widget(HWND hWnd)
+{
+    return DialogWidget::WidgetFromHandle(hWnd);
+}
+
+RECT ToRect(const QPoint& topLeft, const QSize& size)
+{
+    return {topLeft.x(), topLeft.y(), topLeft.x() + size.width(), topLeft.y() + size.height()};
+}
+} // namespace
+
+void CWnd::GetClientRect(RECT* pRect) const
+{
+    *pRect = ToRect(QPoint(0, 0), Widget(m_hWnd)->size());
+}
+
+void CWnd::GetWindowRect(RECT* pRect) const
+{
+    QWidget* pWidget = Widget(m_hWnd);
+    if (pWidget->isWindow())
+        *pRect = ToRect(pWidget->frameGeometry().topLeft(), pWidget->frameGeometry().size());
+    else
+        *pRect = ToRect(pWidget->mapToGlobal(QPoint(0, 0)), pWidget->size());
+}
+
+void CWnd::ScreenToClient(RECT* pRect) const
+{
+    QWidget* pWidget = Widget(m_hWnd);
+    QPoint topLeft = pWidget->mapFromGlobal(QPoint(pRect->left, pRect->top));
+    QPoint bottomRight = pWidget->mapFromGlobal(QPoint(pRect->right, pRect->bottom));
+    *pRect = {topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y()};
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL)
+{
+    // Qt takes a negative size as none at all.
+    Widget(m_hWnd)->setGeometry(x, y, std::max(0, nWidth), std::max(0, nHeight));
+}
+
+void CWnd::InvalidateRect(const RECT* pRect, BOOL)
+{
+    QWidget* pWidget = Widget(m_hWnd);
+    if (pRect)
+        pWidget->update(pRect->left, pRect->top, pRect->right - pRect->left,
+                        pRect->bottom - pRect->top);
+    else
+        pWidget->update();
+}
+
+BOOL CWnd::IsIconic() const
+{
+    return Widget(m_hWnd)->isMinimized();
+}
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL)
+{
+    // One icon serves both sizes: the desktop picks the image it needs.
+    Widget(m_hWnd)->setWindowIcon(IconFromHandle(hIcon));
+    return hIcon;
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL) const
+{
+    DialogWidget* pWindow = DialogWidget::FromHandle(m_hWnd);
+    return pWindow && pWindow->windowFlags().testFlag(Qt::WindowSystemMenuHint)
+               ? pWindow->SystemMenu()
+               : nullptr;
+}
+
+void CWnd::SetDlgItemText(int nID, const char* pszText)
+{
+    DialogWidget* pWindow = DialogWidget::FromHandle(m_hWnd);
+    if (pWindow)
+        pWindow->DrainChannel();
+    QWidget* pControl = pWindow ? pWindow->Control(nID) : nullptr;
+    const QString text = FromAnsi(pszText);
+    if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
+        pLine->setText(text);
+    else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
+        pEdit->setPlainText(text);
+    else if (auto* pLabel = qobject_cast<QLabel*>(pControl))
+        pLabel->setText(text);
+    else if (auto* pButton = qobject_cast<QPushButton*>(pControl))
+        pButton->setText(text);
+}
+
+void CWnd::SetFont(CFont* pFont, BOOL)
+{
+    if (pFont && pFont->m_hObject)
+        Widget(m_hWnd)->setFont(*reinterpret_cast<QFont*>(pFont->m_hObject));
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QWidget* pWidget = Widget(m_hWnd);
+    DialogWidget* pWindow = dynamic_cast<DialogWidget*>(pWidget);
+    return pWindow ? pWindow->DefaultProcessing(message, wParam, lParam) : 0;
+}

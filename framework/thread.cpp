@@ -1,0 +1,18 @@
+#include "framework/thread.h"
+
+#include <system_error>
+#include <thread>
+
+BOOL AfxBeginThread(std::function<void()> fnThread)
+{
+    // std::thread reports a failed start by throwing; callers want a result.
+    try
+    {
+        std::thread(std::move(fnThread)).detach();
+        return TRUE;
+    }
+    catch (const std::system_error&)
+    {
+        return FALSE;
+    }
+}

@@ -1,0 +1,52 @@
+// The main window: takes dropped files and folders, shows the file being
+// hashed, the progress and the results, copies them and confirms closing.
+//
+// The queue and the copy state live in the hashing worker, which the dialog
+// and the worker thread hold together, so the thread never outlives what it
+// uses; the worker reaches the controls through the dialog's channel.
+#pragma once
+
+#include "framework/dialog.h"
+#include "hashing/hash_worker.h"
+#include "ui/anchor_layout.h"
+
+#include <memory>
+
+class CKelomd5Dlg : public CDialog
+{
+public:
+    explicit CKelomd5Dlg(CWnd* pParent = nullptr);
+    ~CKelomd5Dlg() override;
+
+    // Any time, also before the window exists; never waits for the worker.
+    void EnqueuePath(const char* pszPath);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnSize(UINT nType, int cx, int cy);
+    void OnGetMinMaxInfo(MINMAXINFO* pInfo);
+    void OnDropFiles(HDROP hDropInfo);
+    void OnGameIconClicked();
+    void OnExit();
+    void OnCopy();
+    void ConfirmExit();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    const std::shared_ptr<CHashWorker> m_pWorker; // the queue and m_nCopyState
+    CRichEditCtrl m_ctlResult;
+    CButton m_btnExit;
+    CButton m_btnCopy;
+    CProgressCtrl m_ctlProgress;
+    CEdit m_ctlCurrentFile;
+    CEdit m_ctlGameLabel;
+    CEdit m_ctlGameIcon;
+    HICON m_hIcon;
+    CAnchorLayout m_layout;
+};
