@@ -21,7 +21,6 @@
 #include "framework/window_ops.h"
 
 #include <condition_variable>
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>

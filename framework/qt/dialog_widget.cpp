@@ -106,10 +106,13 @@ DialogWidget::DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplat
         flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
     setWindowTitle(QString::fromStdString(dialogTemplate.caption));
+    setObjectName(QString::fromStdString(dialogTemplate.idName));
 
     QFont font(QString::fromStdString(dialogTemplate.fontFace));
     font.setPointSize(dialogTemplate.nPointSize);
-    font.setWeight(static_cast<QFont::Weight>(dialogTemplate.nWeight));
+    // 0 is "any weight" in a template.
+    if (dialogTemplate.nWeight != 0)
+        font.setWeight(static_cast<QFont::Weight>(dialogTemplate.nWeight));
     font.setItalic(dialogTemplate.bItalic);
     setFont(font);
 
