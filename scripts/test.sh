@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, and runs every test: the optimised
-# build, the unit tests again under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and the queue and worker tests under
-# ThreadSanitizer. Ends with one summary line over all runs.
+# build, everything again under AddressSanitizer with
+# UndefinedBehaviorSanitizer, the queue and worker tests under
+# ThreadSanitizer, and the window's tests once more in a real X server (Xvfb),
+# which also saves a screenshot. Ends with one summary line over all runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh build-essential cmake ninja-build pkg-config \
-    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev || exit 1
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev \
+    qt6-base-dev qt6-translations-l10n libgl-dev \
+    xvfb xauth fonts-wqy-microhei || exit 1
 
 passed=0
 failed=0
 status=0
+
+# run_ctest LOG COMMAND...: runs ctest, adds its summary to the totals.
+run_ctest() {
+    local log=$1
+    shift
+    "$@" 2>&1 | tee "$log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    # ctest closes with "N% tests passed, F tests failed out of T".
+    local summary
+    summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -z "$summary" ]; then
+        echo "== ctest gave no summary ($log)"
+        status=1
+        return
+    fi
+    local run_failed run_total
+    run_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
+    run_total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")
+    passed=$((passed + run_total - run_failed))
+    failed=$((failed + run_failed))
+}
+
 for preset in linux linux-asan linux-tsan; do
     echo "== $preset"
     if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; }; then
@@ -19,24 +44,19 @@ for preset in linux linux-asan linux-tsan; do
         status=1
         continue
     fi
-    log="build/$preset/ctest.log"
-    ctest --preset "$preset" 2>&1 | tee "$log"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-    # ctest closes with "N% tests passed, F tests failed out of T".
-    summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-    if [ -z "$summary" ]; then
-        echo "== $preset: ctest gave no summary"
-        status=1
-        continue
-    fi
-    run_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
-    run_total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")
-    passed=$((passed + run_total - run_failed))
-    failed=$((failed + run_failed))
+    run_ctest "build/$preset/ctest.log" ctest --preset "$preset"
 done
 
+echo "== linux-xvfb (the window's tests in a virtual X server)"
+if [ -d build/linux ]; then
+    run_ctest build/linux/ctest-xvfb.log \
+        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset linux-xvfb
+    [ -f build/linux/screenshots/main_window.png ] &&
+        echo "Screenshot of the window: $(pwd)/build/linux/screenshots/main_window.png"
+fi
+
 echo
-echo "All runs (optimised, address+undefined, thread):"
+echo "All runs (optimised, address+undefined, thread, X server):"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit "$status"

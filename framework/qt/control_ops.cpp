@@ -131,23 +131,29 @@ void ControlOps::ExSetSel(int nID, long nStart, long nEnd)
 
 void ControlOps::SetRange(int nID, int nLower, int nUpper)
 {
-    auto* pBar = qobject_cast<QProgressBar*>(m_pDialog->Control(nID));
-    if (!pBar)
-        return;
-    m_ranges[nID] = {nLower, nUpper};
-    // An empty range is an empty bar; Qt would show an empty range as busy.
-    pBar->setRange(nLower, std::max(nUpper, nLower + 1));
-    pBar->setValue(nLower);
+    Progress& progress = m_progress[nID];
+    progress.nLower = nLower;
+    progress.nUpper = nUpper;
+    progress.nPos = std::clamp(progress.nPos, nLower, std::max(nLower, nUpper));
+    ShowProgress(nID, progress);
 }
 
 void ControlOps::SetPos(int nID, int nPos)
 {
+    // The bar keeps its position within its range, as the system's does.
+    Progress& progress = m_progress[nID];
+    progress.nPos = std::clamp(nPos, progress.nLower, std::max(progress.nLower, progress.nUpper));
+    ShowProgress(nID, progress);
+}
+
+void ControlOps::ShowProgress(int nID, const Progress& progress)
+{
     auto* pBar = qobject_cast<QProgressBar*>(m_pDialog->Control(nID));
     if (!pBar)
         return;
-    const Range range = m_ranges[nID];
-    // The bar keeps its position within its range, as the system's does.
-    pBar->setValue(std::clamp(nPos, range.nLower, std::max(range.nLower, range.nUpper)));
+    // An empty range is an empty bar, where Qt's would show itself busy.
+    pBar->setRange(progress.nLower, std::max(progress.nUpper, progress.nLower + 1));
+    pBar->setValue(progress.nPos);
 }
 
 int ControlOps::MessageBox(int nID, const char* pszText, const char* pszCaption, UINT nType)

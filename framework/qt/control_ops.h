@@ -24,12 +24,14 @@ public:
     int MessageBox(int nID, const char* pszText, const char* pszCaption, UINT nType) override;
 
 private:
-    struct Range
+    struct Progress
     {
         int nLower = 0;
         int nUpper = 100;
+        int nPos = 0;
     };
+    void ShowProgress(int nID, const Progress& progress);
 
     DialogWidget* const m_pDialog;
-    std::map<int, Range> m_ranges; // the range as set: Qt's bar cannot show an empty one
+    std::map<int, Progress> m_progress; // as set: Qt's bar cannot hold an empty range
 };
