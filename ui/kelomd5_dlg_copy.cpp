@@ -7,6 +7,13 @@ namespace
 // least one result line: a digest alone is 32.
 const long kLeastResultLength = 20;
 
+const char kCopiedSelectionText[] =
+    "我成功的复制了所选择的内容 [还不快夸我聪明]\r\n可以使用Ctrl+V粘贴到别的地方哦";
+const char kCopiedAllText[] =
+    "我成功的复制了所有的内容 [还不快夸我聪明]\r\n可以使用Ctrl+V粘贴到别的地方哦";
+const char kNothingToCopyText[] =
+    "亲，是不是还没有计算过 MD5\r\n把文件拖到工具上就可以看到它的 MD5 了哦~\r\n\r\n快去试试看吧~";
+
 const char* ExitText(int nCopyState)
 {
     switch (nCopyState)
@@ -40,31 +47,26 @@ void CKelomd5Dlg::OnExit()
 
 void CKelomd5Dlg::OnCopy()
 {
+    const char* pszCopied = nullptr;
     if (!m_ctlResult.GetSelText().empty())
     {
-        m_pWorker->m_nCopyState = STATE_COPIED;
-        m_ctlResult.Copy();
-        m_ctlResult.SetSel(-1, -1);
-        MessageBox("我成功的复制了所选择的内容 [还不快夸我聪明]\r\n可以使用Ctrl+V粘贴到别的地方哦",
-                   g_strTitle.c_str(), MB_OK);
-        return;
+        pszCopied = kCopiedSelectionText;
     }
-
-    m_ctlResult.SetSel(0, -1);
-    long nStart = 0;
-    long nEnd = 0;
-    m_ctlResult.GetSel(nStart, nEnd);
-    if (nEnd > kLeastResultLength)
+    else
     {
+        m_ctlResult.SetSel(0, -1);
+        long nStart = 0;
+        long nEnd = 0;
+        m_ctlResult.GetSel(nStart, nEnd);
+        if (nEnd > kLeastResultLength)
+            pszCopied = kCopiedAllText;
+    }
+    if (pszCopied)
+    {
+        // The state first: the copy itself cannot tell whether it worked.
         m_pWorker->m_nCopyState = STATE_COPIED;
         m_ctlResult.Copy();
-        m_ctlResult.SetSel(-1, -1);
-        MessageBox("我成功的复制了所有的内容 [还不快夸我聪明]\r\n可以使用Ctrl+V粘贴到别的地方哦",
-                   g_strTitle.c_str(), MB_OK);
-        return;
     }
     m_ctlResult.SetSel(-1, -1);
-    MessageBox("亲，是不是还没有计算过 MD5\r\n把文件拖到工具上就可以看到它的 MD5 "
-               "了哦~\r\n\r\n快去试试看吧~",
-               g_strTitle.c_str(), MB_OK);
+    MessageBox(pszCopied ? pszCopied : kNothingToCopyText, g_strTitle.c_str(), MB_OK);
 }
