@@ -4,7 +4,10 @@
 #   - the MD5 engine against OpenSSL's MD5, in the same binary, 64 KiB pieces;
 #   - one 2 GiB file from the page cache against md5sum and openssl md5;
 #   - 100,000 files of 1 KiB in 100 folders against find | xargs md5sum;
-#   - peak memory as the file size and the tree depth grow.
+#   - peak memory as the file size and the tree depth grow;
+#   - the same file and tree through the real main window (Qt, offscreen), so
+#     that the window's updates are seen not to decide the speed, how long the
+#     window stalls meanwhile, and its peak memory with 1,000,000 result lines.
 # Usage: bench/run.sh [WORKDIR]   (default /tmp/kelomd5-bench; needs 2.3 GB free)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +15,10 @@ work=${1:-/tmp/kelomd5-bench}
 runs=${RUNS:-3}
 
 scripts/install-deps.sh build-essential cmake ninja-build pkg-config \
-    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl python3 bc
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl python3 bc \
+    qt6-base-dev libgl-dev fonts-wqy-microhei
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target md5_bench hash_path_bench >/dev/null
+cmake --build --preset linux --target md5_bench hash_path_bench gui_bench >/dev/null
 bin=build/linux/bench
 mkdir -p "$work"
 
@@ -38,7 +42,7 @@ peak_kib() { "$bin/hash_path_bench" "$@" | sed -E 's/.*peak_rss_kib ([0-9]+).*/\
 echo "== MD5 engine, 64 KiB pieces in memory (median of 5)"
 "$bin/md5_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"$work/md5_bench.json" 2>/dev/null
-python3 - "$work/md5_bench.json" <<'PY'
+engine=$(python3 - "$work/md5_bench.json" <<'PY'
 import json, sys
 rows = {b["run_name"]: b["bytes_per_second"] for b in json.load(open(sys.argv[1]))["benchmarks"]
         if b.get("aggregate_name") == "median"}
@@ -46,6 +50,9 @@ ours = next(v for k, v in rows.items() if "Ours" in k)
 ref = next(v for k, v in rows.items() if "OpenSsl" in k)
 print(f"ours {ours / 2**20:.0f} MiB/s, OpenSSL {ref / 2**20:.0f} MiB/s, ratio {ours / ref:.3f}")
 PY
+)
+echo "$engine"
+r_engine=${engine##* }
 
 echo "== one 2 GiB file from the page cache (best of $runs)"
 big="$work/big.bin"
@@ -57,7 +64,10 @@ t_openssl=$(best openssl md5 "$big")
 ours --output "$work/big.out" "$big" >/dev/null
 [ "$(head -c 32 "$work/big.out")" = "$(md5sum "$big" | head -c 32)" ] || { echo "digest differs from md5sum"; exit 1; }
 echo "ours ${t_ours}s, md5sum ${t_md5sum}s, openssl md5 ${t_openssl}s"
-echo "ratio against md5sum $(ratio "$t_md5sum" "$t_ours"), against openssl md5 $(ratio "$t_openssl" "$t_ours")"
+r_big_md5sum=$(ratio "$t_md5sum" "$t_ours")
+r_big_openssl=$(ratio "$t_openssl" "$t_ours")
+echo "ratio against md5sum $r_big_md5sum, against openssl md5 $r_big_openssl"
+t_ours_big=$t_ours
 
 echo "== 100,000 files of 1 KiB in 100 folders (best of $runs)"
 tree="$work/tree"
@@ -82,7 +92,9 @@ ours --output "$work/tree.out" "$tree" >/dev/null
 cmp <(tr -d '\r' <"$work/tree.out" | cut -c1-32 | sort) <(xargs_md5sum "$tree" | cut -c1-32 | sort) >/dev/null ||
     { echo "digests differ from md5sum"; exit 1; }
 echo "ours ${t_ours}s ($(echo "100001 / $t_ours" | bc) files/s), find | xargs md5sum ${t_xargs}s"
-echo "ratio against find | xargs md5sum $(ratio "$t_xargs" "$t_ours")"
+r_tree=$(ratio "$t_xargs" "$t_ours")
+echo "ratio against find | xargs md5sum $r_tree"
+t_tree_worker=$t_ours
 
 echo "== peak memory (KiB of resident memory, whole process)"
 head -c $((1 << 20)) /dev/urandom >"$work/small.bin"
@@ -101,3 +113,118 @@ PY
     fi
     echo "tree $depth folders deep: $(peak_kib "$chain")"
 done
+
+echo "== the window: the same file and tree through the real main window, Qt offscreen"
+# gui_bench runs the main window in this process and measures until the pane
+# holds every result line; "watching": the user does nothing; "acting": every
+# 100 ms a resize or a scroll of the pane, and one Copy half-way. Speeds are
+# the best of RUNS by wall clock, the whole process included, as for the peers;
+# stalls and response times the worst of RUNS.
+gui_out="$work/gui_bench.txt"
+gui_err="$work/gui_bench.log"
+: >"$gui_out"
+: >"$gui_err"
+n_tree=$(find "$tree" -type f | wc -l)
+# field NAME LINE: the value after NAME in gui_bench's "name value" output
+field() { awk -v k="$1" '{ for (i = 1; i < NF; i += 2) if ($i == k) { print $(i + 1); exit } }' <<<"$2"; }
+maxf() { echo "if ($1 > $2) $1 else $2" | bc -l; }
+# gui_once EXPECTED_LINES ARG...: one run; sets g_wall and g_line
+gui_once() {
+    local expected=$1 s e
+    shift
+    s=$(date +%s.%N)
+    QT_QPA_PLATFORM=offscreen "$bin/gui_bench" --timeout 600 --lines "$expected" "$@" \
+        >"$work/gui_run.txt" 2>>"$gui_err" || { echo "gui_bench failed, see $gui_err"; exit 1; }
+    e=$(date +%s.%N)
+    g_wall=$(echo "$e - $s" | bc -l)
+    g_line=$(tr '\n' ' ' <"$work/gui_run.txt")
+    echo "wall_seconds $g_wall $g_line" >>"$gui_out"
+    [ "$(field files "$g_line")" = "$expected" ] ||
+        { echo "the window showed $(field files "$g_line") result lines, not $expected"; exit 1; }
+}
+# gui_best LABEL EXPECTED_LINES ARG...: RUNS runs; sets b_wall, b_line (the
+# fastest run's) and w_stall, w_stall_hashing, w_resize, w_scroll, w_copy (worst)
+gui_best() {
+    local label=$1 expected=$2 i
+    shift 2
+    b_wall="" w_stall=-1 w_stall_hashing=-1 w_resize=-1 w_scroll=-1 w_copy=-1
+    for i in $(seq "$runs"); do
+        gui_once "$expected" "$@"
+        printf '%s, run %d: %.2fs (the last line after %ss in the window); stall %s ms (%s ms outside the copy);' \
+            "$label" "$i" "$g_wall" "$(field seconds "$g_line")" \
+            "$(field max_stall_ms "$g_line")" "$(field max_stall_outside_copy_ms "$g_line")"
+        printf ' %s frames, %s insertions of %s lines on average, %s repaints\n' \
+            "$(field frames "$g_line")" "$(field pane_inserts "$g_line")" \
+            "$(field lines_per_insert "$g_line")" "$(field paint_count "$g_line")"
+        if [ -z "$b_wall" ] || [ "$(echo "$g_wall < $b_wall" | bc -l)" = 1 ]; then
+            b_wall=$g_wall
+            b_line=$g_line
+        fi
+        w_stall=$(maxf "$w_stall" "$(field max_stall_ms "$g_line")")
+        w_stall_hashing=$(maxf "$w_stall_hashing" "$(field max_stall_outside_copy_ms "$g_line")")
+        w_resize=$(maxf "$w_resize" "$(field max_resize_ms "$g_line")")
+        w_scroll=$(maxf "$w_scroll" "$(field max_scroll_ms "$g_line")")
+        w_copy=$(maxf "$w_copy" "$(field copy_box_ms "$g_line")")
+    done
+}
+verdict() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo missed; }
+# "n/a" for a figure the run had nothing to measure with (-1)
+ms() { [ "$(echo "$1 < 0" | bc -l)" = 1 ] && echo "n/a" || echo "$1 ms"; }
+acting() {
+    echo "worst: stall $(ms "$w_stall_hashing") outside the copy, resize $(ms "$w_resize"), scroll $(ms "$w_scroll"), Copy's box up after $(ms "$w_copy") (stall $(ms "$w_stall") with it)"
+}
+
+gui_best "100,000 files, watching" "$n_tree" --idle "$tree"
+t_gui_tree=$b_wall
+rss_tree=$(field peak_rss_kib "$b_line")
+stall_tree=$w_stall
+r_gui_tree=$(ratio "$t_xargs" "$t_gui_tree")
+r_gui_worker=$(ratio "$t_tree_worker" "$t_gui_tree")
+echo "best ${t_gui_tree}s ($(echo "$n_tree / $t_gui_tree" | bc) files/s), find | xargs md5sum ${t_xargs}s, the worker alone ${t_tree_worker}s"
+echo "ratio against find | xargs md5sum $r_gui_tree (target 1.00: $(verdict "$r_gui_tree >= 1")), against the worker alone $r_gui_worker"
+
+gui_best "100,000 files, acting" "$n_tree" --verify "$work/gui_tree.out" "$tree"
+[ "$(wc -l <"$work/gui_tree.out")" = "$n_tree" ] &&
+    cmp <(cut -c1-32 "$work/gui_tree.out" | sort) <(xargs_md5sum "$tree" | cut -c1-32 | sort) >/dev/null ||
+    { echo "the window's digests differ from md5sum's"; exit 1; }
+act_tree=$(acting)
+act_stall_tree=$w_stall_hashing
+echo "$act_tree; digests equal md5sum's"
+
+gui_best "2 GiB file, watching" 1 --idle "$big"
+t_gui_big=$b_wall
+stall_big=$w_stall
+r_gui_big=$(ratio "$t_md5sum" "$t_gui_big")
+echo "best ${t_gui_big}s, md5sum ${t_md5sum}s, the worker alone ${t_ours_big}s"
+echo "ratio against md5sum $r_gui_big (target 1.10: $(verdict "$r_gui_big >= 1.10")), against the worker alone $(ratio "$t_ours_big" "$t_gui_big")"
+
+gui_best "2 GiB file, acting" 1 --verify "$work/gui_big.out" "$big"
+[ "$(head -c 32 "$work/gui_big.out")" = "$(md5sum "$big" | head -c 32)" ] ||
+    { echo "the window's digest differs from md5sum's"; exit 1; }
+act_big=$(acting)
+act_stall_big=$w_stall_hashing
+echo "$act_big; digest equals md5sum's"
+
+# The 100,000-file tree ten times over: ten arguments, the same folder.
+million=()
+for _ in $(seq 10); do million+=("$tree"); done
+gui_once $((10 * n_tree)) --idle "${million[@]}"
+rss_million=$(field peak_rss_kib "$g_line")
+stall_million=$(field max_stall_ms "$g_line")
+echo "1,000,000 result lines (one run): $(printf '%.2f' "$g_wall")s, $(field files_per_second "$g_line") files/s in the window, stall $stall_million ms"
+echo "peak memory: 100,000 lines ${rss_tree} KiB, 1,000,000 lines ${rss_million} KiB"
+
+worst_stall=$(maxf "$(maxf "$(maxf "$stall_tree" "$stall_big")" "$act_stall_tree")" "$act_stall_big")
+echo
+echo "== summary (ratios: above 1.00 we are faster; all measured in this run)"
+printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
+    "2 GiB file, against md5sum / openssl md5" "$r_big_md5sum / $r_big_openssl" \
+    "100,000 files, against find | xargs md5sum" "$r_tree" \
+    "window, 100,000 files, against find | xargs md5sum" "$r_gui_tree (target 1.00: $(verdict "$r_gui_tree >= 1"))" \
+    "window, 100,000 files, against the worker alone" "$r_gui_worker (goal 1.00: $(verdict "$r_gui_worker >= 1"))" \
+    "window, 2 GiB file, against md5sum" "$r_gui_big (target 1.10: $(verdict "$r_gui_big >= 1.10"))" \
+    "window, worst stall while hashing (ms)" "$worst_stall (target 100: $(verdict "$worst_stall <= 100"))" \
+    "window, 100,000 files, acting" "$act_tree" \
+    "window, 2 GiB file, acting" "$act_big" \
+    "window, peak memory, 100,000 / 1,000,000 lines (KiB)" "$rss_tree / $rss_million"
+echo "(every run's figures: $gui_out)"

@@ -9,8 +9,9 @@
 
 namespace
 {
-// Enough for a frame of result lines; a worker ahead by more waits for the window.
-const size_t kMaxPendingBytes = 1 << 20;
+// A few frames of result lines at full speed; a worker ahead by more waits for
+// the window, so the window never has more than a few milliseconds to apply.
+const size_t kMaxPendingBytes = 256 << 10;
 } // namespace
 
 struct BatchedOps::Op
@@ -74,6 +75,7 @@ public:
     };
 
     bool Empty() const { return m_segments.empty(); }
+    size_t Segments() const { return m_segments.size(); }
     size_t Bytes() const { return m_nBytes; }
 
     void Add(int nID, Op op)
@@ -306,10 +308,17 @@ void BatchedOps::Open()
 
 void BatchedOps::ApplyPending()
 {
+    // Only what is queued now: a worker that refills the queue meanwhile waits
+    // for the next frame, so the window gets back to its events in between.
+    size_t nSegments;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        nSegments = m_pQueue->Segments();
+    }
     // One segment at a time: the box that ends a segment runs a message loop,
     // which may call back in, and what was queued after the box must still come
     // after what was queued before it.
-    for (;;)
+    for (; nSegments > 0; --nSegments)
     {
         Queue::Segment segment;
         WindowOps* pDirect;

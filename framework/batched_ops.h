@@ -6,8 +6,9 @@
 // handful of operations, leaving every control's text, selection, progress
 // range and position as doing them one by one would, whatever the controls held
 // before. Each id names one control, which only gets its own kind of operation.
-// A caller whose operation leaves more than 1 MiB queued waits until the window
-// has drained the queue.
+// ApplyPending carries out what is queued when it is called, no more. A caller
+// whose operation leaves more than 256 KiB queued waits until the window has
+// drained the queue.
 //
 // Threads: Attach, Open, ApplyPending and Close belong to the window thread, the
 // one that calls Attach; the WindowOps calls to any thread, as WindowOps says.

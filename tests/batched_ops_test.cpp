@@ -335,9 +335,10 @@ TEST(BatchedOpsCoalescing, RandomOperationsEndAsIfCarriedOutOneByOne)
     }
 }
 
-TEST(BatchedOpsCoalescing, TenThousandFilesReachTheControlsAsAHandfulOfOperations)
+TEST(BatchedOpsCoalescing, ThousandsOfFilesReachTheControlsAsAHandfulOfOperations)
 {
-    const int kFiles = 10000;
+    // As many as the queue takes before it holds the worker back.
+    const int kFiles = 4000;
     TestWindow window;
     RecordingOps expected;
     for (RecordingOps* pControls : {&window.direct, &expected})

@@ -82,10 +82,8 @@ BOOL CKelomd5Dlg::OnInitDialog()
     std::shared_ptr<CHashWorker> pWorker = m_pWorker;
     AfxBeginThread([pWorker] { HashWorkerProc(pWorker); });
 
-    // Never deleted: the pane uses it as long as the program runs.
-    CFont* pFont = new CFont;
-    pFont->CreatePointFont(100, "FixedSye");
-    m_ctlResult.SetFont(pFont);
+    m_fontResult.CreatePointFont(100, "FixedSye");
+    m_ctlResult.SetFont(&m_fontResult);
 
     m_ctlResult.SetBackgroundColor(FALSE, GetSysColor(COLOR_BTNFACE));
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "framework/dialog.h"
+#include "framework/gdi.h"
 #include "hashing/hash_worker.h"
 #include "ui/anchor_layout.h"
 
@@ -49,4 +50,5 @@ private:
     CEdit m_ctlGameIcon;
     HICON m_hIcon;
     CAnchorLayout m_layout;
+    CFont m_fontResult; // the pane's; the dialog outlives its window
 };

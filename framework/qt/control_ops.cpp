@@ -60,7 +60,6 @@ void SelectLine(QLineEdit* pEdit, long nStart, long nEnd)
 
 void SelectText(QPlainTextEdit* pEdit, long nStart, long nEnd)
 {
-    ScrollKeeper keeper(pEdit);
     QTextCursor cursor = pEdit->textCursor();
     cursor.movePosition(QTextCursor::End);
     const long nLength = cursor.position();
@@ -70,6 +69,11 @@ void SelectText(QPlainTextEdit* pEdit, long nStart, long nEnd)
         cursor.setPosition(static_cast<int>(nEnd < 0 ? nLength : std::min(nEnd, nLength)),
                            QTextCursor::KeepAnchor);
     }
+    // Setting the cursor lays out the lines around it: not for nothing.
+    const QTextCursor current = pEdit->textCursor();
+    if (cursor.position() == current.position() && cursor.anchor() == current.anchor())
+        return;
+    ScrollKeeper keeper(pEdit);
     pEdit->setTextCursor(cursor);
 }
 } // namespace
@@ -113,10 +117,11 @@ void ControlOps::ReplaceSel(int nID, const char* pszText, BOOL)
     }
     else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
     {
+        // Inserted through a copy of the pane's cursor, which the pane's own
+        // follows to the end of the new text without laying out the view.
         ScrollKeeper keeper(pEdit);
         QTextCursor cursor = pEdit->textCursor();
         cursor.insertText(text);
-        pEdit->setTextCursor(cursor);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "framework/qt/dialog_widget.h"
 #include "framework/qt/text.h"
 
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -35,7 +37,13 @@ void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const
 
 void CRichEditCtrl::Copy()
 {
-    Pane(m_hWnd)->copy();
+    // As plain text: the pane's own copy builds a formatted document of the
+    // selection first, seconds for a million lines.
+    QString text = Pane(m_hWnd)->textCursor().selectedText();
+    if (text.isEmpty())
+        return;
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    QGuiApplication::clipboard()->setText(text);
 }
 
 COLORREF CRichEditCtrl::SetBackgroundColor(BOOL bSysColor, COLORREF cr)

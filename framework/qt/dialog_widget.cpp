@@ -346,6 +346,11 @@ void DialogWidget::UpdateMinimumSize()
 
 void DialogWidget::EndModal(int nResult)
 {
+    // The window is over for other threads now, not once its loop has wound
+    // down: what they queue meanwhile, a message box above all, would show for
+    // a window that has closed.
+    if (m_pChannel)
+        m_pChannel->Close();
     for (QMessageBox* pBox : findChildren<QMessageBox*>())
     {
         pBox->setProperty("endedWithOwner", true);

@@ -41,11 +41,12 @@ const ResourceScript& Script()
     return script;
 }
 
-// Icons are shared and live as long as the process, as the system's do.
+// Icons are shared and live as long as the process, as the system's do, and so
+// does the table that holds them: destroyed at exit, it would lose them.
 std::map<UINT, QIcon*>& LoadedIcons()
 {
-    static std::map<UINT, QIcon*> icons;
-    return icons;
+    static auto* pIcons = new std::map<UINT, QIcon*>;
+    return *pIcons;
 }
 } // namespace
 

@@ -1,0 +1,122 @@
+// Closing the main window while the worker is still busy with it: the window
+// goes at once, and the worker's later reports reach nothing. Run under
+// AddressSanitizer too, where a report reaching a destroyed window would show.
+#include "gui_test_support.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using namespace gui_test;
+
+class ClosingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::string Path(const char* pszName) const
+    {
+        return m_dir->path().toStdString() + "/" + pszName;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase() { InitApplication(); }
+
+    // The last worker ends while the process still watches its memory.
+    void cleanupTestCase() { QTRY_COMPARE_WITH_TIMEOUT(WorkerThreads(), 0, kWaitMs); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // A worker of an earlier test may still be on its way out.
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerThreads(), 0, kWaitMs);
+    }
+
+    void escapeWhileReadingBigFile()
+    {
+        QVERIFY(MakeSparseFile(Path("big.bin"), off_t(3) << 30));
+        {
+            CKelomd5Dlg dlg;
+            dlg.EnqueuePath(Path("big.bin").c_str());
+            const INT_PTR nResult = RunModal(
+                dlg,
+                [&](QDialog* pWindow)
+                {
+                    QTRY_COMPARE_WITH_TIMEOUT(
+                        Control<QLineEdit>(pWindow, "IDC_CURRENT_FILE")->text(),
+                        QString::fromStdString(Path("big.bin")), kWaitMs);
+                    // The worker is well into the file.
+                    QTRY_VERIFY_WITH_TIMEOUT(
+                        Control<QProgressBar>(pWindow, "IDC_PROGRESS")->value() > 0, kWaitMs);
+                    QTest::keyClick(pWindow, Qt::Key_Escape);
+                    QVERIFY(!pWindow->isVisible());
+                });
+            QCOMPARE(nResult, INT_PTR(IDCANCEL));
+        }
+        // The dialog is destroyed mid-file: the worker stops at its next chunk.
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerThreads(), 0, kWaitMs);
+    }
+
+    void closeWhileWorkerBoxIsOpen()
+    {
+        QVERIFY(WriteFile(Path("after.txt"), "queued behind the failures"));
+        CKelomd5Dlg dlg;
+        // The newest first: an unreadable path fails and its box waits, with
+        // another failure and a small file next in line.
+        dlg.EnqueuePath(Path("after.txt").c_str());
+        dlg.EnqueuePath(kUnreadablePath);
+        dlg.EnqueuePath(kUnreadablePath);
+
+        QPointer<QMessageBox> box;
+        QString boxText;
+        // Whatever box comes once the window has closed.
+        std::optional<BoxAnswerer> late;
+        ModalWatcher closer([](QWidget* pModal)
+                            { return qobject_cast<QMessageBox*>(pModal) != nullptr; },
+                            [&](QWidget* pModal)
+                            {
+                                box = static_cast<QMessageBox*>(pModal);
+                                boxText = box->text();
+                                // The system closes the window under the box.
+                                dlg.EndDialog(IDCANCEL);
+                                late.emplace(ClickButton(QMessageBox::Ok));
+                            });
+
+        int nChangesAfterClose = 0;
+        const INT_PTR nResult =
+            RunModal(dlg,
+                     [&](QDialog* pWindow)
+                     {
+                         QPlainTextEdit* pPane =
+                             Control<QPlainTextEdit>(pWindow, "IDC_RESULT_EDIT");
+                         auto pbClosed = std::make_shared<bool>(false);
+                         QObject::connect(pWindow, &QDialog::finished, pWindow,
+                                          [pbClosed] { *pbClosed = true; });
+                         QObject::connect(pPane, &QPlainTextEdit::textChanged, pPane,
+                                          [pbClosed, &nChangesAfterClose]
+                                          {
+                                              if (*pbClosed)
+                                                  ++nChangesAfterClose;
+                                          });
+                         QVERIFY(WaitUntilFinished(pWindow));
+                     });
+        QVERIFY(closer.Seen());
+        QCOMPARE(boxText, kReadError);
+        QCOMPARE(nResult, INT_PTR(IDCANCEL));
+        QVERIFY(box.isNull());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY2(!late->Seen(), qPrintable(late->Text()));
+        QCOMPARE(nChangesAfterClose, 0);
+    }
+};
+
+QTEST_MAIN(ClosingTest)
+#include "closing_test.moc"
