@@ -900,6 +900,23 @@ private:
         SkipValue();
     }
 
+    [[noreturn]] void FailUnclosed(const Token& open) const
+    {
+        Fail(open.line, open.text + " without " + (open.text == "{" ? "}" : "END"));
+    }
+
+    // True, with the closing END taken, once the block that open began is over.
+    bool AtBlockEnd(const Token& open)
+    {
+        const Token& t = m_lex.Peek();
+        if (t.kind == Kind::End)
+            FailUnclosed(open);
+        if (!IsBlockClose(t))
+            return false;
+        m_lex.Next();
+        return true;
+    }
+
     void SkipBlock()
     {
         Token open = m_lex.Next();
@@ -907,7 +924,7 @@ private:
         {
             Token t = m_lex.Next();
             if (t.kind == Kind::End)
-                Fail(open.line, open.text + " without " + (open.text == "{" ? "}" : "END"));
+                FailUnclosed(open);
             if (IsBlockOpen(t))
                 ++depth;
             else if (IsBlockClose(t))
@@ -1015,18 +1032,8 @@ private:
         ParseDialogOptions(d);
 
         Token open = m_lex.Next();
-        for (;;)
-        {
-            const Token& t = m_lex.Peek();
-            if (t.kind == Kind::End)
-                Fail(open.line, open.text + " without " + (open.text == "{" ? "}" : "END"));
-            if (IsBlockClose(t))
-            {
-                m_lex.Next();
-                break;
-            }
+        while (!AtBlockEnd(open))
             d.controls.push_back(ParseControl(open.line));
-        }
         int nID = d.nID;
         if (!m_out.dialogs.emplace(nID, std::move(d)).second)
             Fail(name.line, "a second dialog with id " + std::to_string(nID));
@@ -1228,17 +1235,9 @@ private:
         Token open = m_lex.Next();
         if (!IsBlockOpen(open))
             Fail(open.line, "expected BEGIN after STRINGTABLE, found " + Describe(open));
-        for (;;)
+        while (!AtBlockEnd(open))
         {
-            const Token& t = m_lex.Peek();
-            if (t.kind == Kind::End)
-                Fail(open.line, open.text + " without " + (open.text == "{" ? "}" : "END"));
-            if (IsBlockClose(t))
-            {
-                m_lex.Next();
-                return;
-            }
-            int line = t.line;
+            int line = m_lex.Peek().line;
             int nID = IntExpr();
             AcceptPunct(',');
             std::string text = StringValue("the string");
