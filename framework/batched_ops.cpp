@@ -334,6 +334,11 @@ void BatchedOps::ApplyPending()
         if (segment.pBox)
             Answer(*pDirect, *segment.pBox);
     }
+    // Callers wake the window only when the queue turns non-empty: what came
+    // while this pass ran, after a box say, needs a wake of its own.
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_bClosed && !m_pQueue->Empty())
+        Wake(lock);
 }
 
 void BatchedOps::Close()
