@@ -822,6 +822,19 @@ private:
             Fail(t.line, std::string("expected ',' ") + pszWhere + ", found " + Describe(t));
     }
 
+    // x, y, width, height; pszOwner names them in errors ("the dialog's").
+    void ParsePlacement(const char* pszOwner, int* px, int* py, int* pcx, int* pcy)
+    {
+        const std::string owner = std::string("after ") + pszOwner;
+        *px = IntExpr();
+        ExpectComma((owner + " x").c_str());
+        *py = IntExpr();
+        ExpectComma((owner + " y").c_str());
+        *pcx = IntExpr();
+        ExpectComma((owner + " width").c_str());
+        *pcy = IntExpr();
+    }
+
     int IntExpr()
     {
         int line = m_lex.Peek().line;
@@ -1020,13 +1033,7 @@ private:
         d.nID = ResourceId(name, "a dialog");
         d.idName = name.text;
         SkipMemoryFlags();
-        d.x = IntExpr();
-        ExpectComma("after the dialog's x");
-        d.y = IntExpr();
-        ExpectComma("after the dialog's y");
-        d.cx = IntExpr();
-        ExpectComma("after the dialog's width");
-        d.cy = IntExpr();
+        ParsePlacement("the dialog's", &d.x, &d.y, &d.cx, &d.cy);
         if (AcceptPunct(','))
             Expr(m_lex, m_symbols); // help id
         ParseDialogOptions(d);
@@ -1133,13 +1140,7 @@ private:
             ExpectComma("after CONTROL's class");
             ParseStyles(c.styles);
             ExpectComma("after CONTROL's style");
-            c.x = IntExpr();
-            ExpectComma("after CONTROL's x");
-            c.y = IntExpr();
-            ExpectComma("after CONTROL's y");
-            c.cx = IntExpr();
-            ExpectComma("after CONTROL's width");
-            c.cy = IntExpr();
+            ParsePlacement("CONTROL's", &c.x, &c.y, &c.cx, &c.cy);
             ParseControlTail(c);
             return c;
         }
