@@ -21,7 +21,11 @@ typedef std::intptr_t LPARAM;
 typedef std::intptr_t LRESULT;
 typedef std::intptr_t INT_PTR;
 typedef std::uintptr_t UINT_PTR;
+#ifdef _WIN32
+typedef unsigned long COLORREF; // 0x00BBGGRR, as the system declares it
+#else
 typedef std::uint32_t COLORREF; // 0x00BBGGRR
+#endif
 
 typedef struct tagRECT
 {

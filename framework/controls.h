@@ -92,6 +92,8 @@ public:
     void GetSel(long& nStartChar, long& nEndChar) const;
     void Copy(); // the selection to the clipboard
     COLORREF SetBackgroundColor(BOOL bSysColor, COLORREF cr);
+    // The most characters the pane holds; a pane without a limit of its own ignores it.
+    void LimitText(long nChars);
 };
 
 class CButton : public CWnd

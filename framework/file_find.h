@@ -12,6 +12,11 @@
 // file is listed as a file under the link's own name; a link to a folder and a
 // broken link are left out, so a link loop cannot trap a walk. A path given
 // directly to FindFile, FindEntries or IsFolder is followed when it is a link.
+//
+// Windows: the ANSI forms of the platform's search are used, so a path, and depth
+// with it, is limited to MAX_PATH bytes. A listing holds what the platform lists,
+// hidden entries and links included, a link with its own length. A name the ANSI
+// code page cannot hold is listed with '?' in its place, and a search for it fails.
 #pragma once
 
 #include "framework/afx.h"

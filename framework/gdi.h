@@ -44,7 +44,13 @@ public:
 
 private:
     HDC m_hDC = nullptr;
+    struct Painting; // the back end's own record of the paint, if it needs one
+    Painting* m_pPainting = nullptr;
 };
 
-COLORREF GetSysColor(int nIndex);
-int GetSystemMetrics(int nIndex);
+// On Windows these are the system's own functions, which <windows.h> declares
+// where it is included.
+#ifndef _WINUSER_
+extern "C" COLORREF GetSysColor(int nIndex);
+extern "C" int GetSystemMetrics(int nIndex);
+#endif

@@ -15,6 +15,9 @@ namespace
 const char kProductTitle[] = "Kelo MD5 计算工具 v1.0.3";
 // U+3000 in the narrow character set.
 const char kIdeographicSpace[] = "\u3000";
+// The pane's own default, 32,767 characters, would drop result lines a few
+// hundred files into a job.
+const long kResultTextLimit = 0x7FFFFFFF;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CKelomd5Dlg, CDialog)
@@ -86,6 +89,7 @@ BOOL CKelomd5Dlg::OnInitDialog()
     m_ctlResult.SetFont(&m_fontResult);
 
     m_ctlResult.SetBackgroundColor(FALSE, GetSysColor(COLOR_BTNFACE));
+    m_ctlResult.LimitText(kResultTextLimit);
 
     m_layout.SetOwner(this);
     RECT rcClient = {0, 0, 0, 0};

@@ -58,3 +58,8 @@ COLORREF CRichEditCtrl::SetBackgroundColor(BOOL bSysColor, COLORREF cr)
     return static_cast<COLORREF>(previous.red() | (previous.green() << 8) |
                                  (previous.blue() << 16));
 }
+
+void CRichEditCtrl::LimitText(long)
+{
+    // The pane here holds text of any length.
+}

@@ -1,0 +1,54 @@
+// What the back end keeps for a dialog window while it runs: the window
+// procedure that hands every message to the dialog's message map, the system
+// menu's wrapper, and the paced delivery of other threads' operations.
+#pragma once
+
+#include "framework/win32/win32.h"
+
+#include "framework/gdi.h"
+#include "framework/win32/control_ops.h"
+
+#include <memory>
+
+class BatchedOps;
+class CWnd;
+
+class DialogWindow
+{
+public:
+    DialogWindow(CWnd* pDialog, BatchedOps* pChannel);
+    ~DialogWindow();
+    DialogWindow(const DialogWindow&) = delete;
+    DialogWindow& operator=(const DialogWindow&) = delete;
+
+    // During WM_INITDIALOG: from now on every message goes to the dialog's
+    // message map, and other threads' operations reach the controls.
+    void Attach(HWND hDialog);
+
+    // The dialog that hWnd is, or that the control hWnd belongs to; null for
+    // any other window.
+    static DialogWindow* FromHandle(HWND hWnd);
+    HWND Handle() const { return m_hWnd; }
+
+    // Lets what other threads have queued take effect now.
+    void DrainChannel();
+    // The dialog's standard processing of a message, bypassing the message map.
+    LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam);
+    CMenu* SystemMenu(BOOL bRevert);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Wake(); // any thread
+    void ApplySoon();
+    void Apply();
+    void Detach();
+
+    CWnd* const m_pDialog;
+    BatchedOps* const m_pChannel;
+    HWND m_hWnd = nullptr;
+    WNDPROC m_pfnDialogProc = nullptr;
+    std::unique_ptr<ControlOps> m_pControls;
+    CMenu m_systemMenu;
+    ULONGLONG m_nLastApply = 0;
+    bool m_bApplyTimer = false;
+};
