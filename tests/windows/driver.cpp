@@ -1,0 +1,446 @@
+// Test driver for the Windows build: a console program that the end-to-end tests run
+// under Wine next to kelomd5.exe to find its main window and read or press its controls.
+//
+//   kelomd5_driver.exe COMMAND [ARGS]
+//
+// Texts go to stdout as UTF-8, byte for byte as the controls hold them (CR LF kept);
+// a window's text is printed as it is, every other result ends with "\n". Errors go
+// to stderr. Exit code 0 on success, 1 on failure or timeout, 2 on a usage error.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr wchar_t kTitle[] = L"Kelo MD5 计算工具 v1.0.3";
+constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr int kResultEdit = 1000;
+constexpr int kCurrentFile = 1001;
+// Another process's window thread may be busy; a hung one should not hang the test.
+constexpr UINT kSendTimeoutMs = 5000;
+constexpr DWORD kPollMs = 50;
+
+// Raised by failures that end the command with exit code 1.
+struct Failure
+{
+    std::string what;
+};
+
+struct UsageError
+{
+};
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw Failure{what};
+}
+
+void Print(const std::wstring& text)
+{
+    if (text.empty())
+        return;
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string bytes(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), n, nullptr,
+                        nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+LRESULT Send(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(hWnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result))
+        Fail("no answer to message 0x" + std::to_string(msg));
+    return LRESULT(result);
+}
+
+// The W forms: under Wine the A form of WM_GETTEXTLENGTH gives 0 for a rich edit in
+// another process. The spare room and the retry cover a length that falls short.
+std::wstring Text(HWND hWnd)
+{
+    size_t size = size_t(Send(hWnd, WM_GETTEXTLENGTH, 0, 0)) * 2 + 1024;
+    for (;;)
+    {
+        std::vector<wchar_t> buffer(size, L'\0');
+        size_t n = size_t(Send(hWnd, WM_GETTEXT, size, LPARAM(buffer.data())));
+        if (n + 1 < size)
+            return std::wstring(buffer.data(), n);
+        size *= 2;
+    }
+}
+
+std::wstring ClassOf(HWND hWnd)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(hWnd, name, 64);
+    return name;
+}
+
+// The message boxes carry the same caption as the main window; only the main window
+// holds the results pane.
+HWND FindMain()
+{
+    HWND hWnd = nullptr;
+    while ((hWnd = FindWindowExW(nullptr, hWnd, kDialogClass, kTitle)) != nullptr)
+    {
+        if (GetDlgItem(hWnd, kResultEdit) != nullptr)
+            return hWnd;
+    }
+    return nullptr;
+}
+
+HWND Main()
+{
+    HWND hWnd = FindMain();
+    if (hWnd == nullptr)
+        Fail("main window not found");
+    return hWnd;
+}
+
+HWND Control(int id)
+{
+    HWND hWnd = GetDlgItem(Main(), id);
+    if (hWnd == nullptr)
+        Fail("no control " + std::to_string(id));
+    return hWnd;
+}
+
+struct BoxSearch
+{
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK MatchBox(HWND hWnd, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<BoxSearch*>(lParam);
+    if (hWnd != search->owner && GetWindow(hWnd, GW_OWNER) == search->owner &&
+        IsWindowVisible(hWnd) && ClassOf(hWnd) == kDialogClass)
+    {
+        search->found = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindBox()
+{
+    BoxSearch search{FindMain(), nullptr};
+    if (search.owner != nullptr)
+        EnumWindows(MatchBox, LPARAM(&search));
+    return search.found;
+}
+
+int Number(const char* arg)
+{
+    char* end = nullptr;
+    long value = strtol(arg, &end, 0);
+    if (*arg == '\0' || *end != '\0' || value < 0)
+        throw UsageError{};
+    return int(value);
+}
+
+// Polls until the predicate holds; false on timeout.
+template <typename Predicate> bool WaitFor(int timeoutMs, Predicate done)
+{
+    ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeoutMs);
+    for (;;)
+    {
+        if (done())
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(kPollMs);
+    }
+}
+
+// A rich edit may end its lines with CR alone; CR LF counts once.
+int CountLines(const std::wstring& text)
+{
+    int lines = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == L'\n' ||
+            (text[i] == L'\r' && (i + 1 == text.size() || text[i + 1] != L'\n')))
+            ++lines;
+    }
+    return lines;
+}
+
+void Post(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!PostMessageW(hWnd, msg, wParam, lParam))
+        Fail("PostMessage failed: " + std::to_string(GetLastError()));
+}
+
+void WaitWindow(char** args)
+{
+    int timeoutMs = Number(args[0]);
+    HWND hWnd = nullptr;
+    if (!WaitFor(timeoutMs,
+                 [&] { return (hWnd = FindMain()) != nullptr && IsWindowVisible(hWnd); }))
+        Fail("main window did not appear");
+    printf("0x%llx\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hWnd)));
+}
+
+void Pane(char**)
+{
+    Print(Text(Control(kResultEdit)));
+}
+
+void WaitLines(char** args)
+{
+    int lines = Number(args[0]);
+    int timeoutMs = Number(args[1]);
+    std::wstring text;
+    bool done = WaitFor(timeoutMs,
+                        [&]
+                        {
+                            text = Text(Control(kResultEdit));
+                            return CountLines(text) >= lines;
+                        });
+    Print(text);
+    if (!done)
+        Fail("pane holds " + std::to_string(CountLines(text)) + " lines");
+}
+
+void Field(char**)
+{
+    Print(Text(Control(kCurrentFile)) + L"\n");
+}
+
+void Limit(char**)
+{
+    printf("%lld\n", static_cast<long long>(Send(Control(kResultEdit), EM_GETLIMITTEXT, 0, 0)));
+}
+
+// Posted, so that a modal box opened by the click does not block the driver. A button
+// gets BM_CLICK, which also moves the focus to it as a mouse click does.
+void Click(char** args)
+{
+    int id = Number(args[0]);
+    HWND hControl = Control(id);
+    if (ClassOf(hControl) == L"Button")
+        Post(hControl, BM_CLICK, 0, 0);
+    else
+        Post(Main(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(hControl));
+}
+
+void SysCommand(char** args)
+{
+    static const struct
+    {
+        const char* name;
+        WPARAM command;
+    } commands[] = {
+        {"close", SC_CLOSE},       {"about", 0x0010},       {"minimize", SC_MINIMIZE},
+        {"maximize", SC_MAXIMIZE}, {"restore", SC_RESTORE},
+    };
+    for (const auto& command : commands)
+    {
+        if (strcmp(args[0], command.name) == 0)
+        {
+            Post(Main(), WM_SYSCOMMAND, command.command, 0);
+            return;
+        }
+    }
+    throw UsageError{};
+}
+
+// A key posted to the focused control passes through the dialog's message loop and
+// IsDialogMessage, as a typed key does; with nothing focused it goes to the dialog.
+void Key(char** args)
+{
+    WPARAM vk;
+    if (strcmp(args[0], "esc") == 0)
+        vk = VK_ESCAPE;
+    else if (strcmp(args[0], "enter") == 0)
+        vk = VK_RETURN;
+    else
+        throw UsageError{};
+    HWND hMain = Main();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    HWND hTarget = hMain;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(hMain, nullptr), &info) &&
+        info.hwndFocus != nullptr && (info.hwndFocus == hMain || IsChild(hMain, info.hwndFocus)))
+        hTarget = info.hwndFocus;
+    UINT scan = MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_VSC);
+    Post(hTarget, WM_KEYDOWN, vk, LPARAM(1 | (scan << 16)));
+    Post(hTarget, WM_KEYUP, vk, LPARAM(1 | (scan << 16) | (3u << 30)));
+}
+
+HWND WaitBox(int timeoutMs)
+{
+    HWND hBox = nullptr;
+    if (!WaitFor(timeoutMs, [&] { return (hBox = FindBox()) != nullptr; }))
+        Fail("no message box");
+    return hBox;
+}
+
+struct BoxContents
+{
+    std::wstring text;
+    std::wstring buttons;
+};
+
+BOOL CALLBACK CollectBoxChild(HWND hWnd, LPARAM lParam)
+{
+    auto* contents = reinterpret_cast<BoxContents*>(lParam);
+    if (!IsWindowVisible(hWnd))
+        return TRUE;
+    std::wstring cls = ClassOf(hWnd);
+    LONG style = GetWindowLongW(hWnd, GWL_STYLE);
+    if (cls == L"Static" && (style & SS_TYPEMASK) != SS_ICON)
+    {
+        if (!contents->text.empty())
+            contents->text += L"\n";
+        contents->text += Text(hWnd);
+    }
+    else if (cls == L"Button")
+    {
+        if (!contents->buttons.empty())
+            contents->buttons += L"|";
+        contents->buttons += Text(hWnd);
+    }
+    return TRUE;
+}
+
+void Box(char** args)
+{
+    HWND hBox = WaitBox(Number(args[0]));
+    BoxContents contents;
+    EnumChildWindows(hBox, CollectBoxChild, LPARAM(&contents));
+    Print(Text(hBox) + L"\n" + contents.text + L"\n[buttons] " + contents.buttons + L"\n");
+}
+
+// The box's own button is pressed when it has one: that is what a click sends.
+void Answer(char** args)
+{
+    int id;
+    if (strcmp(args[0], "ok") == 0)
+        id = IDOK;
+    else if (strcmp(args[0], "cancel") == 0)
+        id = IDCANCEL;
+    else
+        throw UsageError{};
+    int timeoutMs = Number(args[1]);
+    HWND hBox = WaitBox(timeoutMs);
+    Post(hBox, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(hBox, id)));
+    if (!WaitFor(timeoutMs, [&] { return !IsWindow(hBox); }))
+        Fail("message box still open");
+}
+
+void WaitGone(char** args)
+{
+    if (!WaitFor(Number(args[0]), [] { return FindMain() == nullptr; }))
+        Fail("main window still open");
+}
+
+void Rect(char**)
+{
+    HWND hMain = Main();
+    RECT rc;
+    if (!GetClientRect(hMain, &rc))
+        Fail("GetClientRect failed");
+    MapWindowPoints(hMain, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
+}
+
+// Starts EXE with CMDLINE after its quoted name, exactly as given, and does not wait
+// for it: the program sees the raw command line that a shell or a shortcut would give,
+// which Wine's own quoting of a Linux command's arguments would change.
+void Start(char**)
+{
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 4)
+        throw UsageError{};
+    std::wstring exe = argv[2];
+    std::wstring commandLine = L"\"" + exe + L"\" " + argv[3];
+    LocalFree(argv);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        Fail("CreateProcess failed: " + std::to_string(GetLastError()));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    printf("%lu\n", process.dwProcessId);
+}
+
+struct Command
+{
+    const char* name;
+    int argCount;
+    const char* args;
+    void (*run)(char** args);
+};
+
+const Command kCommands[] = {
+    {"start", 2, "EXE CMDLINE", Start},
+    {"wait-window", 1, "TIMEOUT_MS", WaitWindow},
+    {"pane", 0, "", Pane},
+    {"wait-lines", 2, "N TIMEOUT_MS", WaitLines},
+    {"field", 0, "", Field},
+    {"limit", 0, "", Limit},
+    {"click", 1, "ID", Click},
+    {"syscommand", 1, "close|about|minimize|maximize|restore", SysCommand},
+    {"key", 1, "esc|enter", Key},
+    {"box", 1, "TIMEOUT_MS", Box},
+    {"answer", 2, "ok|cancel TIMEOUT_MS", Answer},
+    {"wait-gone", 1, "TIMEOUT_MS", WaitGone},
+    {"rect", 0, "", Rect},
+};
+
+int Usage()
+{
+    fprintf(stderr, "usage: kelomd5_driver COMMAND [ARGS]\n");
+    for (const Command& command : kCommands)
+        fprintf(stderr, "  %s%s%s\n", command.name, *command.args ? " " : "", command.args);
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The bytes must reach the pipe untouched: no LF to CR LF translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (argc < 2)
+        return Usage();
+    for (const Command& command : kCommands)
+    {
+        if (strcmp(argv[1], command.name) != 0)
+            continue;
+        if (argc - 2 != command.argCount)
+            return Usage();
+        int status = 0;
+        try
+        {
+            command.run(argv + 2);
+        }
+        catch (const UsageError&)
+        {
+            status = Usage();
+        }
+        catch (const Failure& failure)
+        {
+            fprintf(stderr, "%s: %s\n", command.name, failure.what.c_str());
+            status = 1;
+        }
+        fflush(stdout);
+        return status;
+    }
+    return Usage();
+}
