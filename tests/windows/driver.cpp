@@ -214,6 +214,26 @@ void WaitLines(char** args)
         Fail("pane holds " + std::to_string(CountLines(text)) + " lines");
 }
 
+// For timing: one small message a poll, where wait-lines has the window thread copy out
+// the whole text each time. The pane does not wrap, so its rows past the first are its
+// line breaks.
+void WaitCount(char** args)
+{
+    int lines = Number(args[0]);
+    int timeoutMs = Number(args[1]);
+    HWND hPane = Control(kResultEdit);
+    int breaks = 0;
+    bool done = WaitFor(timeoutMs,
+                        [&]
+                        {
+                            breaks = int(Send(hPane, EM_GETLINECOUNT, 0, 0)) - 1;
+                            return breaks >= lines;
+                        });
+    printf("%d\n", breaks);
+    if (!done)
+        Fail("pane holds " + std::to_string(breaks) + " lines");
+}
+
 void Field(char**)
 {
     Print(Text(Control(kCurrentFile)) + L"\n");
@@ -393,6 +413,7 @@ const Command kCommands[] = {
     {"wait-window", 1, "TIMEOUT_MS", WaitWindow},
     {"pane", 0, "", Pane},
     {"wait-lines", 2, "N TIMEOUT_MS", WaitLines},
+    {"wait-count", 2, "N TIMEOUT_MS", WaitCount},
     {"field", 0, "", Field},
     {"limit", 0, "", Limit},
     {"click", 1, "ID", Click},

@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""End-to-end tests of the Windows executable under Wine, in an X server.
+
+Usage: /usr/bin/python3 e2e_test.py [unittest arguments, e.g. a class name]
+
+The program is started and watched from outside, as a user would: the test
+driver (a Windows console program run under Wine) starts it with a raw command
+line, reads its controls and clicks them; files are dropped with a real X
+drag-and-drop; the clipboard is read from X. The environment names the files:
+KELOMD5_EXE, KELOMD5_DRIVER, KELOMD5_XDND_DROP, KELOMD5_WORK_DIR and
+KELOMD5_SCREENSHOT_DIR; Wine's own (WINEPREFIX, LANG, DISPLAY, ...) are set by
+the caller.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+EXE = os.environ.get("KELOMD5_EXE", "")
+DRIVER = os.environ.get("KELOMD5_DRIVER", "")
+XDND_DROP = os.environ.get("KELOMD5_XDND_DROP", "")
+WORK_DIR = os.environ.get("KELOMD5_WORK_DIR", tempfile.gettempdir())
+SCREENSHOT_DIR = os.environ.get("KELOMD5_SCREENSHOT_DIR", WORK_DIR)
+
+TITLE = "Kelo MD5 计算工具 v1.0.3"
+IDEOGRAPHIC_SPACE = "\u3000"
+DONE_TEXT = "所有任务都已经完成"
+IDC_EXIT = 1005
+IDC_COPY = 1006
+WAIT_MS = "30000"
+
+EXIT_TEXTS = {
+    0: "还没有计算过 MD5 就要退出了嘛！\r\n\r\n确定要退出了嘛！",
+    1: "不复制一下吗？\r\n这样下去就要退出了哦！\r\n\r\n确定要退出了嘛！",
+    2: "我知道我知道，你已经拷贝了计算结果\r\n\r\n但是这样就确定要退出了嘛不再和我玩一下？",
+    3: "好像又计算了新的 MD5 哦？\r\n是不是要复制一下再退出比较好呢？\r\n\r\n确定要退出了嘛！",
+}
+COPIED_ALL_TEXT = "我成功的复制了所有的内容 [还不快夸我聪明]\r\n可以使用Ctrl+V粘贴到别的地方哦"
+NOTHING_TO_COPY_TEXT = ("亲，是不是还没有计算过 MD5\r\n把文件拖到工具上就可以看到它的 MD5 了哦~"
+                        "\r\n\r\n快去试试看吧~")
+
+
+def windows_path(path):
+    """The path as Wine's Z: drive shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_driver(*args):
+    return subprocess.run(["wine", DRIVER, *map(str, args)], capture_output=True, timeout=120)
+
+
+def driver(*args):
+    """The driver's output; a failure fails the test."""
+    result = run_driver(*args)
+    if result.returncode != 0:
+        raise AssertionError(f"driver {' '.join(map(str, args))}: exit {result.returncode}: "
+                             f"{result.stderr.decode(errors='replace').strip()}")
+    return result.stdout.decode("utf-8")
+
+
+def driver_ok(*args):
+    return run_driver(*args).returncode == 0
+
+
+def result_line(path):
+    """What the pane shows for a file: md5sum's digest, U+3000, the file's name."""
+    digest = subprocess.run(["md5sum", "--", path], capture_output=True, check=True).stdout[:32]
+    return digest.decode() + IDEOGRAPHIC_SPACE + os.path.basename(path) + "\r\n"
+
+
+def files_under(path):
+    if os.path.isfile(path):
+        return [path]
+    return [os.path.join(root, name) for root, _, names in os.walk(path) for name in names]
+
+
+class Program:
+    """One run of the executable, closed at the end of the test that started it."""
+
+    def __init__(self, test, command_line=""):
+        # The program inherits the driver's output, so that is not a pipe that
+        # would stay open as long as the program runs.
+        with tempfile.TemporaryFile() as output:
+            started = subprocess.run(["wine", DRIVER, "start", windows_path(EXE), command_line],
+                                     stdout=output, stderr=output, timeout=120)
+            output.seek(0)
+            test.assertEqual(started.returncode, 0, output.read().decode(errors="replace"))
+        driver("wait-window", WAIT_MS)
+        test.addCleanup(self.close)
+
+    @staticmethod
+    def close():
+        if driver_ok("wait-gone", "0"):
+            return
+        driver_ok("answer", "cancel", "0")  # a box left open by a failed test
+        driver_ok("key", "esc")
+        if not driver_ok("wait-gone", WAIT_MS):
+            subprocess.run(["wineserver", "-k"], timeout=60)
+
+    @staticmethod
+    def pane_after(lines):
+        return driver("wait-lines", lines, WAIT_MS)
+
+    @staticmethod
+    def box():
+        """The open message box: (caption, text, buttons)."""
+        lines = driver("box", WAIT_MS).split("\n")
+        return lines[0], "\n".join(lines[1:-2]), lines[-2]
+
+    def exit_text(self, route):
+        if route == "button":
+            driver("click", IDC_EXIT)
+        else:
+            driver("syscommand", "close")
+        return self.box()
+
+
+class FileTree(unittest.TestCase):
+    def make_tree(self, files):
+        """files: {relative path: bytes}. Returns the tree's root."""
+        root = tempfile.mkdtemp(dir=WORK_DIR)
+        self.addCleanup(shutil.rmtree, root)
+        for name, content in files.items():
+            path = os.path.join(root, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(content)
+        return root
+
+    def assertPaneHolds(self, pane, groups):
+        """groups: lists of files, the group hashed first first; within a group
+        the order is the file system's listing order, which is not checked."""
+        lines = pane.splitlines(keepends=True)
+        at = 0
+        for group in groups:
+            expected = sorted(result_line(path) for path in group)
+            self.assertEqual(sorted(lines[at:at + len(group)]), expected)
+            at += len(group)
+        self.assertEqual(at, len(lines), "lines beyond those expected")
+
+
+class CommandLine(FileTree):
+    def test_quoted_paths_are_hashed_last_first(self):
+        root = self.make_tree({
+            "a.txt": b"hello\n",
+            "with space.bin": bytes(range(256)) * 40,
+            "目录/文件一.txt": b"",
+            "目录/子目录/文件二.dat": os.urandom(5 * 1024 * 1024 + 3),  # past one progress step
+            "unquoted.txt": b"never hashed",
+        })
+        a, spaced, folder = (os.path.join(root, n) for n in ("a.txt", "with space.bin", "目录"))
+        # Text outside the quotes, the unquoted path included, is ignored.
+        command_line = (f'x "{windows_path(a)}" {windows_path(root)}\\unquoted.txt '
+                        f'"{windows_path(spaced)}""{windows_path(folder)}" y')
+        program = Program(self, command_line)
+        pane = program.pane_after(4)
+        self.assertPaneHolds(pane, [files_under(folder), [spaced], [a]])
+        self.assertEqual(driver("field"), DONE_TEXT + "\n")
+
+    def test_empty_and_unterminated_quotes_queue_nothing_to_show(self):
+        # Were the unterminated folder queued, it would be hashed first, c.txt with it.
+        root = self.make_tree({"b.txt": b"b", "c.txt": b"c"})
+        b = os.path.join(root, "b.txt")
+        program = Program(self, f'"" "{windows_path(b)}" "{windows_path(root)}')
+        self.assertPaneHolds(program.pane_after(1), [[b]])
+        self.assertEqual(driver("field"), DONE_TEXT + "\n")
+
+
+class Drop(FileTree):
+    def test_dropped_file_and_folder_are_hashed(self):
+        root = self.make_tree({
+            "拖放/测试文件.txt": "中文内容".encode("gbk"),
+            "拖放/文件夹/一.txt": b"1",
+            "拖放/文件夹/二/三.txt": b"3",
+        })
+        file, folder = (os.path.join(root, "拖放", n) for n in ("测试文件.txt", "文件夹"))
+        program = Program(self)
+        drop = subprocess.run(["/usr/bin/python3", XDND_DROP, "--title", TITLE, file, folder],
+                              capture_output=True, timeout=60)
+        self.assertEqual(drop.returncode, 0, drop.stderr.decode(errors="replace"))
+        # The last item dropped is hashed first.
+        self.assertPaneHolds(program.pane_after(3), [files_under(folder), [file]])
+
+
+class CopyAndExit(FileTree):
+    def clipboard(self):
+        text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                              timeout=30).stdout
+        # Text on the clipboard ends at its terminator, as a Windows reader takes it;
+        # Wine hands X the whole block, with whatever follows the terminator.
+        return text.split(b"\0")[0].decode("utf-8")
+
+    def test_exit_texts_follow_the_results_and_the_copy(self):
+        root = self.make_tree({"one.txt": b"one", "two.txt": b"two"})
+        one, two = os.path.join(root, "one.txt"), os.path.join(root, "two.txt")
+        program = Program(self, f'"{windows_path(one)}"')
+        pane = program.pane_after(1)
+
+        caption, text, buttons = program.exit_text("button")
+        self.assertEqual((caption, text, buttons), (TITLE, EXIT_TEXTS[1], "[buttons] 确定|取消"))
+        driver("answer", "cancel", WAIT_MS)
+
+        driver("click", IDC_COPY)
+        self.assertEqual(program.box()[:2], (TITLE, COPIED_ALL_TEXT))
+        # The clipboard is the system's: X applications read it while the program runs.
+        self.assertEqual(self.clipboard().replace("\r\n", "\n"), pane.replace("\r\n", "\n"))
+        driver("answer", "ok", WAIT_MS)
+
+        self.assertEqual(program.exit_text("close box")[1], EXIT_TEXTS[2])
+        driver("answer", "cancel", WAIT_MS)
+
+        drop = subprocess.run(["/usr/bin/python3", XDND_DROP, "--title", TITLE, two],
+                              capture_output=True, timeout=60)
+        self.assertEqual(drop.returncode, 0, drop.stderr.decode(errors="replace"))
+        program.pane_after(2)
+        self.assertEqual(program.exit_text("button")[1], EXIT_TEXTS[3])
+        driver("answer", "ok", WAIT_MS)
+        driver("wait-gone", WAIT_MS)
+
+    def test_nothing_hashed(self):
+        program = Program(self)
+        driver("click", IDC_COPY)
+        self.assertEqual(program.box()[1:], (NOTHING_TO_COPY_TEXT, "[buttons] 确定"))
+        driver("answer", "ok", WAIT_MS)
+        self.assertEqual(program.exit_text("close box")[1], EXIT_TEXTS[0])
+        driver("answer", "ok", WAIT_MS)
+        driver("wait-gone", WAIT_MS)
+
+
+class Keys(unittest.TestCase):
+    def test_esc_and_enter_close_at_once(self):
+        for key in ("esc", "enter"):
+            with self.subTest(key=key):
+                Program(self)
+                driver("key", key)
+                # A confirmation box would keep the window.
+                driver("wait-gone", WAIT_MS)
+
+
+class Pane(unittest.TestCase):
+    def test_text_limit_is_raised(self):
+        # The control's default, 32,767 characters, holds about 700 result lines.
+        Program(self)
+        self.assertEqual(int(driver("limit")), 0x7FFFFFFF)
+
+
+def write_png(path, width, height, rgb_rows):
+    def chunk(kind, data):
+        body = kind + data
+        return len(data).to_bytes(4, "big") + body + zlib.crc32(body).to_bytes(4, "big")
+
+    raw = b"".join(b"\0" + row for row in rgb_rows)
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0])
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+class Screenshot(FileTree):
+    def test_window_with_results(self):
+        from Xlib import X, display
+
+        root = self.make_tree({"截图.txt": b"screenshot", "b.txt": b"b"})
+        Program(self, f'"{windows_path(root)}"').pane_after(2)
+        left, top, right, bottom = map(int, driver("rect").split())
+        screen = display.Display().screen().root
+        width, height = right - left, bottom - top
+        image = screen.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF)
+        # 32-bit BGRX pixels, as a 24-bit visual stores them.
+        data = image.data
+        rows = [bytes(b for i in range(y * width * 4, (y + 1) * width * 4, 4)
+                      for b in (data[i + 2], data[i + 1], data[i]))
+                for y in range(height)]
+        self.assertGreater(len(set(data[::4])), 2, "the window came out blank")
+        os.makedirs(SCREENSHOT_DIR, exist_ok=True)
+        write_png(os.path.join(SCREENSHOT_DIR, "main_window_wine.png"), width, height, rows)
+
+
+if __name__ == "__main__":
+    missing = [name for name in ("KELOMD5_EXE", "KELOMD5_DRIVER", "KELOMD5_XDND_DROP")
+               if not os.environ.get(name)]
+    if missing:
+        print(__doc__.strip(), file=sys.stderr)
+        sys.exit(2)
+    unittest.main()
