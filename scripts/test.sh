@@ -3,14 +3,21 @@
 # build, everything again under AddressSanitizer with
 # UndefinedBehaviorSanitizer, the queue and worker tests under
 # ThreadSanitizer, and the window's tests once more in a real X server (Xvfb),
-# which also saves a screenshot. Ends with one summary line over all runs.
+# which also saves a screenshot. Then the Windows build: its executable's
+# resources, and the program end to end under Wine in Xvfb, which saves a
+# screenshot too. Ends with one summary line over all runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev \
     qt6-base-dev qt6-translations-l10n libgl-dev \
-    xvfb xauth fonts-wqy-microhei || exit 1
+    xvfb xauth fonts-wqy-microhei \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine \
+    libxcursor1 libxi6 libxrandr2 libxfixes3 libxcomposite1 libxinerama1 \
+    libxrender1 libxxf86vm1 fonts-wine \
+    python3-pefile python3-xlib xclip locales || exit 1
+scripts/windows-locale.sh || exit 1
 
 passed=0
 failed=0
@@ -55,8 +62,19 @@ if [ -d build/linux ]; then
         echo "Screenshot of the window: $(pwd)/build/linux/screenshots/main_window.png"
 fi
 
+echo "== windows (cross-built; its tests under Wine in a virtual X server)"
+if cmake --preset windows >/dev/null && cmake --build --preset windows; then
+    run_ctest build/windows/ctest.log \
+        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+    [ -f build/windows/screenshots/main_window_wine.png ] &&
+        echo "Screenshot under Wine: $(pwd)/build/windows/screenshots/main_window_wine.png"
+else
+    echo "== windows: the build failed"
+    status=1
+fi
+
 echo
-echo "All runs (optimised, address+undefined, thread, X server):"
+echo "All runs (optimised, address+undefined, thread, X server, Windows under Wine):"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit "$status"
