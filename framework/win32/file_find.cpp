@@ -1,10 +1,6 @@
 // Windows back end of CFileFind, on the ANSI forms of the platform's file search.
 // Paths are byte strings in the ANSI code page and go to the system untouched.
-#include <windows.h>
-
-// <windows.h> would rename the member to FindNextFileA in this file only, and
-// callers that do not include it would then find no definition.
-#undef FindNextFile
+#include "framework/win32/win32.h"
 
 #include "framework/file_find.h"
 

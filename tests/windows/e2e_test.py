@@ -241,6 +241,21 @@ class Keys(unittest.TestCase):
                 driver("wait-gone", WAIT_MS)
 
 
+class AboutBox(unittest.TestCase):
+    def test_opens_from_the_system_menu_and_closes_with_ok(self):
+        Program(self)
+        driver("syscommand", "about")
+        caption, text, buttons = Program.box()
+        self.assertEqual(caption, "关于 " + TITLE)
+        self.assertEqual(text.split("\n"), [TITLE, "鸣谢：RFC 1321 的 MD5 算法",
+                                             "Copyright (C) 2026 Kelo", "Kelo"])
+        self.assertEqual(buttons, "[buttons] OK")
+        driver("answer", "ok", WAIT_MS)
+        # The main window stays, with nothing asked.
+        self.assertFalse(driver_ok("wait-gone", "1000"))
+        self.assertFalse(driver_ok("box", "0"))
+
+
 class Pane(unittest.TestCase):
     def test_text_limit_is_raised(self):
         # The control's default, 32,767 characters, holds about 700 result lines.
