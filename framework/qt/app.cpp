@@ -11,8 +11,6 @@
 
 namespace
 {
-CWinApp* g_pApp = nullptr;
-
 // The executable's file name without its extension.
 std::string ProgramName(const char* pszPath)
 {
@@ -22,35 +20,6 @@ std::string ProgramName(const char* pszPath)
     return nDot == std::string::npos || nDot == 0 ? name : name.substr(0, nDot);
 }
 } // namespace
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(const char* pszAppName) : m_pszAppName(pszAppName)
-{
-    g_pApp = this;
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_pApp == this)
-        g_pApp = nullptr;
-}
-
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
-
-void CWinApp::OnHelp()
-{
-    // The program ships no help of its own.
-}
-
-CWinApp* AfxGetApp()
-{
-    return g_pApp;
-}
 
 BOOL AfxInitRichEdit()
 {
@@ -65,13 +34,14 @@ void AfxInitApplication(QApplication& app, int argc, char* argv[])
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&translator);
 
-    if (!g_pApp)
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
         return;
     static const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
-    if (!g_pApp->m_pszAppName)
-        g_pApp->m_pszAppName = name.c_str();
-    g_pApp->m_argc = argc;
-    g_pApp->m_argv = argv;
+    if (!pApp->m_pszAppName)
+        pApp->m_pszAppName = name.c_str();
+    pApp->m_argc = argc;
+    pApp->m_argv = argv;
 }
 
 int AfxWinMain(int argc, char* argv[])
@@ -81,8 +51,9 @@ int AfxWinMain(int argc, char* argv[])
     int nQtArgc = 1;
     QApplication app(nQtArgc, argv);
     AfxInitApplication(app, argc, argv);
-    if (!g_pApp)
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
         return 1;
-    g_pApp->InitInstance();
+    pApp->InitInstance();
     return 0;
 }

@@ -7,8 +7,6 @@
 
 namespace
 {
-CWinApp* g_pApp = nullptr;
-
 // The executable's file name without its extension.
 std::string ProgramName()
 {
@@ -24,38 +22,9 @@ std::string ProgramName()
 }
 } // namespace
 
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(const char* pszAppName) : m_pszAppName(pszAppName)
-{
-    g_pApp = this;
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_pApp == this)
-        g_pApp = nullptr;
-}
-
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
-
 HICON CWinApp::LoadIcon(UINT nIDResource) const
 {
     return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nIDResource));
-}
-
-void CWinApp::OnHelp()
-{
-    // The program ships no help of its own.
-}
-
-CWinApp* AfxGetApp()
-{
-    return g_pApp;
 }
 
 BOOL AfxInitRichEdit()
@@ -69,8 +38,8 @@ std::string AfxLoadString(UINT nID)
     std::string text(256, '\0');
     for (;;)
     {
-        int nLength = LoadStringA(GetModuleHandleA(nullptr), nID, text.data(),
-                                  static_cast<int>(text.size()));
+        int nLength =
+            LoadStringA(GetModuleHandleA(nullptr), nID, text.data(), static_cast<int>(text.size()));
         // A string that filled the buffer may have been cut short.
         if (nLength < static_cast<int>(text.size()) - 1)
         {
@@ -87,12 +56,13 @@ int AfxWinMain(const char* pszCmdLine)
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    if (!g_pApp)
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
         return 1;
     static const std::string name = ProgramName();
-    if (!g_pApp->m_pszAppName)
-        g_pApp->m_pszAppName = name.c_str();
-    g_pApp->m_lpCmdLine = pszCmdLine;
-    g_pApp->InitInstance();
+    if (!pApp->m_pszAppName)
+        pApp->m_pszAppName = name.c_str();
+    pApp->m_lpCmdLine = pszCmdLine;
+    pApp->InitInstance();
     return 0;
 }

@@ -21,7 +21,8 @@ INT_PTR CDialog::DoModal()
 
     // The system's dialog procedure sees only the first message: from then on
     // the window's own procedure hands everything to the message map.
-    auto dialogProc = [](HWND hDialog, UINT message, WPARAM, LPARAM lParam) -> INT_PTR {
+    auto dialogProc = [](HWND hDialog, UINT message, WPARAM, LPARAM lParam) -> INT_PTR
+    {
         if (message != WM_INITDIALOG)
             return FALSE;
         auto* pStart = reinterpret_cast<Start*>(lParam);
@@ -31,9 +32,9 @@ INT_PTR CDialog::DoModal()
         pStart->pDialog->m_pChannel->Open();
         return bFocusDefault;
     };
-    const INT_PTR nResult =
-        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate),
-                        pOwner ? pOwner->m_hWnd : nullptr, dialogProc, reinterpret_cast<LPARAM>(&start));
+    const INT_PTR nResult = DialogBoxParamA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate),
+        pOwner ? pOwner->m_hWnd : nullptr, dialogProc, reinterpret_cast<LPARAM>(&start));
     // Whatever arrives later is dropped: nothing of it could be seen.
     m_pChannel->Close();
     m_hWnd = nullptr;

@@ -87,8 +87,8 @@ void DialogWindow::ApplySoon()
     if (nSince >= kFrameMilliseconds)
         Apply();
     else if (!m_bApplyTimer)
-        m_bApplyTimer = SetTimer(m_hWnd, kApplyTimer, static_cast<UINT>(kFrameMilliseconds - nSince),
-                                 nullptr) != 0;
+        m_bApplyTimer = SetTimer(m_hWnd, kApplyTimer,
+                                 static_cast<UINT>(kFrameMilliseconds - nSince), nullptr) != 0;
 }
 
 void DialogWindow::Apply()

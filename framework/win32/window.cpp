@@ -37,8 +37,8 @@ BOOL CWnd::IsIconic() const
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
 {
-    return reinterpret_cast<HICON>(SendMessageA(m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,
-                                                reinterpret_cast<LPARAM>(hIcon)));
+    return reinterpret_cast<HICON>(SendMessageA(
+        m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const
