@@ -3,6 +3,8 @@
 #include "framework/batched_ops.h"
 #include "framework/controls.h"
 
+#include <algorithm>
+
 namespace
 {
 const char kProperty[] = "Kelo.DialogWindow";
@@ -12,6 +14,12 @@ const UINT_PTR kApplyTimer = 0x4B4D;
 // Queued operations are applied at most once a frame, so that a fast worker's
 // thousands of lines reach the controls as a few coalesced operations.
 const ULONGLONG kFrameMilliseconds = 16;
+// A pass that costs more than half a frame (under Wine a rich edit repaints on
+// each insertion and spends a tenth of a millisecond or more a line) stretches
+// the frame to twice its cost: the window applies at most half its time, and
+// fewer repaints carry more lines each. Up to this, so that the pane still
+// catches up ten times a second and a pass stays short.
+const ULONGLONG kLongestFrameMilliseconds = 100;
 } // namespace
 
 DialogWindow::DialogWindow(CWnd* pDialog, BatchedOps* pChannel)
@@ -83,18 +91,22 @@ void DialogWindow::Wake()
 
 void DialogWindow::ApplySoon()
 {
-    const ULONGLONG nSince = GetTickCount64() - m_nLastApply;
-    if (nSince >= kFrameMilliseconds)
+    const ULONGLONG nNow = GetTickCount64();
+    if (nNow >= m_nApplyDue)
         Apply();
     else if (!m_bApplyTimer)
-        m_bApplyTimer = SetTimer(m_hWnd, kApplyTimer,
-                                 static_cast<UINT>(kFrameMilliseconds - nSince), nullptr) != 0;
+        m_bApplyTimer =
+            SetTimer(m_hWnd, kApplyTimer, static_cast<UINT>(m_nApplyDue - nNow), nullptr) != 0;
 }
 
 void DialogWindow::Apply()
 {
-    m_nLastApply = GetTickCount64();
+    const ULONGLONG nStart = GetTickCount64();
+    // Set before the pass too: a box's message loop may call back in meanwhile.
+    m_nApplyDue = nStart + kFrameMilliseconds;
     m_pChannel->ApplyPending();
+    const ULONGLONG nCost = GetTickCount64() - nStart;
+    m_nApplyDue = nStart + std::clamp(2 * nCost, kFrameMilliseconds, kLongestFrameMilliseconds);
 }
 
 LRESULT CALLBACK DialogWindow::WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)

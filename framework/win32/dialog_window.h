@@ -49,6 +49,6 @@ private:
     WNDPROC m_pfnDialogProc = nullptr;
     std::unique_ptr<ControlOps> m_pControls;
     CMenu m_systemMenu;
-    ULONGLONG m_nLastApply = 0;
+    ULONGLONG m_nApplyDue = 0; // when the next pass may run, in GetTickCount64's time
     bool m_bApplyTimer = false;
 };
