@@ -400,6 +400,25 @@ void Start(char**)
     printf("%lu\n", process.dwProcessId);
 }
 
+// Holds PATH open with no sharing for MS milliseconds, so that no other program can
+// open it meanwhile; prints "locked" once it holds it.
+void Lock(char**)
+{
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 4)
+        throw UsageError{};
+    HANDLE hFile = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD nMilliseconds = wcstoul(argv[3], nullptr, 10);
+    LocalFree(argv);
+    if (hFile == INVALID_HANDLE_VALUE)
+        Fail("cannot open: " + std::to_string(GetLastError()));
+    printf("locked\n");
+    fflush(stdout);
+    Sleep(nMilliseconds);
+    CloseHandle(hFile);
+}
+
 struct Command
 {
     const char* name;
@@ -410,6 +429,7 @@ struct Command
 
 const Command kCommands[] = {
     {"start", 2, "EXE CMDLINE", Start},
+    {"lock", 2, "PATH MS", Lock},
     {"wait-window", 1, "TIMEOUT_MS", WaitWindow},
     {"pane", 0, "", Pane},
     {"wait-lines", 2, "N TIMEOUT_MS", WaitLines},

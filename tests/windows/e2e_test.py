@@ -170,6 +170,28 @@ class CommandLine(FileTree):
         self.assertEqual(driver("field"), DONE_TEXT + "\n")
 
 
+class UnreadableFile(FileTree):
+    def test_error_box_then_the_rest_of_the_folder(self):
+        root = self.make_tree({"locked.txt": b"locked", "free.txt": b"free"})
+        locked, free = os.path.join(root, "locked.txt"), os.path.join(root, "free.txt")
+        # Another program holds the file open with no sharing, so it cannot be read.
+        holder = subprocess.Popen(["wine", DRIVER, "lock", windows_path(locked), "60000"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), b"locked\n")
+
+        program = Program(self, f'"{windows_path(root)}"')
+        caption, text, buttons = program.box()
+        # A worker's box carries the application's name; 0xd is EACCES.
+        self.assertEqual((caption, text, buttons),
+                         ("kelomd5", "啊嘞，有奇怪的错误码混进来了（Error : 0x0000000d）",
+                          "[buttons] 确定"))
+        driver("answer", "ok", WAIT_MS)
+        self.assertPaneHolds(program.pane_after(1), [[free]])
+        self.assertEqual(driver("field"), DONE_TEXT + "\n")
+
+
 class Drop(FileTree):
     def test_dropped_file_and_folder_are_hashed(self):
         root = self.make_tree({
