@@ -12,6 +12,7 @@ KELOMD5_SCREENSHOT_DIR; Wine's own (WINEPREFIX, LANG, DISPLAY, ...) are set by
 the caller.
 """
 
+import itertools
 import os
 import shutil
 import subprocess
@@ -131,16 +132,28 @@ class FileTree(unittest.TestCase):
                 f.write(content)
         return root
 
-    def assertPaneHolds(self, pane, groups):
-        """groups: lists of files, the group hashed first first; within a group
-        the order is the file system's listing order, which is not checked."""
+    def assertPaneHolds(self, pane, groups, ordered=True):
+        """groups: lists of files, the group hashed first first, or in any order
+        when not ordered; within a group the order is the file system's listing
+        order, which is not checked. Groups never interleave."""
         lines = pane.splitlines(keepends=True)
-        at = 0
-        for group in groups:
-            expected = sorted(result_line(path) for path in group)
-            self.assertEqual(sorted(lines[at:at + len(group)]), expected)
-            at += len(group)
-        self.assertEqual(at, len(lines), "lines beyond those expected")
+        self.assertEqual(len(lines), sum(map(len, groups)), "the number of result lines")
+
+        def as_hashed(order):
+            at, found = 0, []
+            for group in order:
+                found.append(sorted(lines[at:at + len(group)]))
+                at += len(group)
+            return found
+
+        def results(order):
+            return [sorted(result_line(path) for path in group) for group in order]
+
+        if ordered:
+            self.assertEqual(as_hashed(groups), results(groups))
+        else:
+            self.assertTrue(any(as_hashed(order) == results(order)
+                                for order in itertools.permutations(groups)), pane)
 
 
 class CommandLine(FileTree):
@@ -204,8 +217,9 @@ class Drop(FileTree):
         drop = subprocess.run(["/usr/bin/python3", XDND_DROP, "--title", TITLE, file, folder],
                               capture_output=True, timeout=60)
         self.assertEqual(drop.returncode, 0, drop.stderr.decode(errors="replace"))
-        # The last item dropped is hashed first.
-        self.assertPaneHolds(program.pane_after(3), [files_under(folder), [file]])
+        # Each item is queued as it is read from the drop; an idle worker may take the
+        # first before the second is queued, so either may be hashed first.
+        self.assertPaneHolds(program.pane_after(3), [files_under(folder), [file]], ordered=False)
 
 
 class CopyAndExit(FileTree):
