@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -223,12 +224,20 @@ class Drop(FileTree):
 
 
 class CopyAndExit(FileTree):
-    def clipboard(self):
-        text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                              timeout=30).stdout
-        # Text on the clipboard ends at its terminator, as a Windows reader takes it;
-        # Wine hands X the whole block, with whatever follows the terminator.
-        return text.split(b"\0")[0].decode("utf-8")
+    def clipboard(self, expected):
+        """The clipboard's text as X sees it, with LF line ends, once it is the
+        expected text or after ten seconds: Wine takes the X selection on its own
+        clipboard thread."""
+        deadline = time.monotonic() + 10
+        while True:
+            text = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
+                                  capture_output=True, timeout=30).stdout
+            # Text on the clipboard ends at its terminator, as a Windows reader takes
+            # it; Wine hands X the whole block, with whatever follows the terminator.
+            text = text.split(b"\0")[0].decode("utf-8", errors="replace").replace("\r\n", "\n")
+            if text == expected or time.monotonic() > deadline:
+                return text
+            time.sleep(0.2)
 
     def test_exit_texts_follow_the_results_and_the_copy(self):
         root = self.make_tree({"one.txt": b"one", "two.txt": b"two"})
@@ -243,7 +252,7 @@ class CopyAndExit(FileTree):
         driver("click", IDC_COPY)
         self.assertEqual(program.box()[:2], (TITLE, COPIED_ALL_TEXT))
         # The clipboard is the system's: X applications read it while the program runs.
-        self.assertEqual(self.clipboard().replace("\r\n", "\n"), pane.replace("\r\n", "\n"))
+        self.assertEqual(self.clipboard(pane.replace("\r\n", "\n")), pane.replace("\r\n", "\n"))
         driver("answer", "ok", WAIT_MS)
 
         self.assertEqual(program.exit_text("close box")[1], EXIT_TEXTS[2])
