@@ -73,16 +73,7 @@ echo "== 100,000 files of 1 KiB in 100 folders (best of $runs)"
 tree="$work/tree"
 if [ ! -f "$tree/.complete" ]; then
     rm -rf "$tree"
-    python3 - "$tree" <<'PY'
-import os, sys
-root = sys.argv[1]
-for d in range(100):
-    folder = os.path.join(root, f"folder{d:03}")
-    os.makedirs(folder)
-    for f in range(1000):
-        with open(os.path.join(folder, f"file{f:04}.bin"), "wb") as out:
-            out.write(os.urandom(1024))
-PY
+    python3 bench/make_tree.py "$tree" 100 1000
     touch "$tree/.complete"
 fi
 xargs_md5sum "$tree" >/dev/null

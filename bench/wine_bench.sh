@@ -94,16 +94,7 @@ mkdir -p "$work"
 # The mark of a finished tree lies outside it: the program would hash it too.
 if [ ! -f "$work/tree.complete" ]; then
     rm -rf "$tree"
-    python3 - "$tree" <<'PY'
-import os, sys
-root = sys.argv[1]
-for d in range(100):
-    folder = os.path.join(root, f"folder{d:03}")
-    os.makedirs(folder)
-    for f in range(100):
-        with open(os.path.join(folder, f"file{f:04}.bin"), "wb") as out:
-            out.write(os.urandom(1024))
-PY
+    python3 bench/make_tree.py "$tree" 100 100
     touch "$work/tree.complete"
 fi
 find "$tree" -type f -print0 | xargs -0 md5sum >"$work/md5sum.txt"

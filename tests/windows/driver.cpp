@@ -377,18 +377,27 @@ void Rect(char**)
     printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
 }
 
-// Starts EXE with CMDLINE after its quoted name, exactly as given, and does not wait
-// for it: the program sees the raw command line that a shell or a shortcut would give,
-// which Wine's own quoting of a Linux command's arguments would change.
-void Start(char**)
+// The command's two arguments as the system's wide text: a path or a command line
+// may hold characters the ANSI code page cannot.
+std::vector<std::wstring> WideArgs()
 {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc != 4)
         throw UsageError{};
-    std::wstring exe = argv[2];
-    std::wstring commandLine = L"\"" + exe + L"\" " + argv[3];
+    std::vector<std::wstring> args(argv + 2, argv + 4);
     LocalFree(argv);
+    return args;
+}
+
+// Starts EXE with CMDLINE after its quoted name, exactly as given, and does not wait
+// for it: the program sees the raw command line that a shell or a shortcut would give,
+// which Wine's own quoting of a Linux command's arguments would change.
+void Start(char**)
+{
+    const std::vector<std::wstring> args = WideArgs();
+    const std::wstring& exe = args[0];
+    std::wstring commandLine = L"\"" + exe + L"\" " + args[1];
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -404,13 +413,10 @@ void Start(char**)
 // open it meanwhile; prints "locked" once it holds it.
 void Lock(char**)
 {
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 4)
-        throw UsageError{};
-    HANDLE hFile = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    const DWORD nMilliseconds = wcstoul(argv[3], nullptr, 10);
-    LocalFree(argv);
+    const std::vector<std::wstring> args = WideArgs();
+    HANDLE hFile =
+        CreateFileW(args[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD nMilliseconds = wcstoul(args[1].c_str(), nullptr, 10);
     if (hFile == INVALID_HANDLE_VALUE)
         Fail("cannot open: " + std::to_string(GetLastError()));
     printf("locked\n");
