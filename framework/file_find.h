@@ -2,16 +2,26 @@
 // entry that a path names, in the order the platform lists them, and makes them
 // current one at a time.
 //
-// A search belongs to the thread that made it. Names are byte strings handed on
-// exactly as the file system stores them; nothing in a name is ever taken as a
-// wildcard. A sub-folder or a file is reached through the search that listed it,
-// not through its path, so depth is not limited by the platform's longest path.
+// A search belongs to the thread that made it, and so do the searches made from
+// it. Names are byte strings handed on exactly as the file system stores them;
+// nothing in a name is ever taken as a wildcard. A sub-folder or a file is reached
+// through the search that listed it, not through its path, so depth is not
+// limited by the platform's longest path.
 //
 // Linux: a listing holds regular files and folders only. FIFOs, sockets and
 // devices are left out (opening one could hang the reader); a symbolic link to a
 // file is listed as a file under the link's own name; a link to a folder and a
 // broken link are left out, so a link loop cannot trap a walk. A path given
 // directly to FindFile, FindEntries or IsFolder is followed when it is a link.
+// A listing is read whole when the search starts. Searches made from searches
+// hold few descriptors however deep they go: a thread keeps its most recently
+// opened folders open (an eighth of the descriptor limit, kept between 8 and 128),
+// and when the process runs out of descriptors older ones are given back first; a
+// search whose folder was given back reopens it by name from the nearest folder
+// still open when it next needs it, and fails with ENOENT if the folder there is
+// no longer the one it listed. A search started on a path keeps its folder open.
+// So a walk goes to any depth with three descriptors free (its start, one level,
+// one file); a call that cannot have the one it needs fails with EMFILE.
 //
 // Windows: the ANSI forms of the platform's search are used, so a path, and depth
 // with it, is limited to MAX_PATH bytes. A listing holds what the platform lists,

@@ -31,6 +31,16 @@ size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, int* pnError)
     return 0;
 }
 
+// The search failed because the path names nothing that a walk lists, or may not
+// be entered: as for a path that names nothing, nothing is shown. Anything else
+// (no descriptor or memory to be had, a failing disk) would lose the entries
+// unseen.
+bool NamesNothingReachable(int nError)
+{
+    return nError == ENOENT || nError == ENOTDIR || nError == EACCES || nError == EPERM ||
+           nError == ELOOP || nError == ENAMETOOLONG;
+}
+
 // One folder level of a walk.
 struct Level
 {
@@ -45,9 +55,21 @@ void CHashWorker::HashPath(const char* pszPath)
     // deepest is walked to its end before its parent's next entry, as recursion
     // would.
     std::vector<std::unique_ptr<Level>> levels;
+    // Reported as a file that cannot be opened would be.
+    auto reportUnlisted = [this](const char* pszWhere, int nError)
+    {
+        if (NamesNothingReachable(nError))
+            return;
+        m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
+        ShowCurrentFile(pszWhere);
+        ReportFailure(nError);
+    };
     auto pTop = std::make_unique<Level>();
     if (!(IsFolder(pszPath) ? pTop->search.FindEntries(pszPath) : pTop->search.FindFile(pszPath)))
+    {
+        reportUnlisted(pszPath, errno);
         return;
+    }
     levels.push_back(std::move(pTop));
 
     while (!levels.empty() && !m_bAbandoned)
@@ -66,6 +88,8 @@ void CHashWorker::HashPath(const char* pszPath)
             auto pSub = std::make_unique<Level>();
             if (pSub->search.FindEntries(level.search))
                 levels.push_back(std::move(pSub));
+            else
+                reportUnlisted(level.search.GetFilePath(), errno);
             continue;
         }
         // A failed file has been reported; the rest of its folder is still hashed.

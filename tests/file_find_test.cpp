@@ -1,4 +1,5 @@
 #include "framework/file_find.h"
+#include "tests/descriptor_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -398,10 +399,6 @@ TEST_F(FileFindTest, SearchesReachTheirEntriesThroughAnotherSearch)
 TEST_F(FileFindTest, WalksFarDeeperThanThePathLimit)
 {
     constexpr int kDepth = 10000;
-    rlimit lim{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &lim), 0);
-    if (lim.rlim_max < kDepth + 100)
-        GTEST_SKIP() << "the hard descriptor limit is below " << kDepth + 100;
 
     // Built relative to descriptors: no path to a deep folder fits in PATH_MAX.
     int fd = open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -478,24 +475,121 @@ TEST_F(FileFindTest, WalksFarDeeperThanThePathLimit)
     }
 }
 
-TEST(FileFindLimitTest, RaisesTheDescriptorSoftLimitToTheHardLimit)
+// A chain of folders "d", kDeepLevels deep, with a file "f" at every level
+// that holds the level's number.
+constexpr int kDeepLevels = 200;
+
+void MakeChain(const std::string& root)
 {
-    // Re-executed, so the raise has not happened yet in the process that checks it.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
+    std::string path = root;
+    for (int i = 0; i <= kDeepLevels; ++i)
+    {
+        if (i > 0)
         {
-            rlimit lim{};
-            getrlimit(RLIMIT_NOFILE, &lim);
-            if (lim.rlim_max <= 64)
-                std::_Exit(0);
-            lim.rlim_cur = 64;
-            setrlimit(RLIMIT_NOFILE, &lim);
-            CFileFind find;
-            find.FindEntries("/");
-            getrlimit(RLIMIT_NOFILE, &lim);
-            std::_Exit(lim.rlim_cur == lim.rlim_max ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+            path += "/d";
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << i;
+        }
+        WriteFile(path + "/f", "level " + std::to_string(i));
+    }
 }
 
+// Per level of the chain, a search for its file "f", made from the listing of its
+// folder, which was made from the listing above it; empty on failure.
+std::vector<std::unique_ptr<CFileFind>> Descend(const std::string& root, std::string& log)
+{
+    std::vector<std::unique_ptr<CFileFind>> files;
+    auto listing = std::make_unique<CFileFind>();
+    if (!listing->FindEntries(root.c_str()))
+    {
+        log += "level 0: " + std::string(strerror(errno)) + "\n";
+        return {};
+    }
+    for (int i = 0; listing; ++i)
+    {
+        std::unique_ptr<CFileFind> below;
+        files.push_back(std::make_unique<CFileFind>());
+        BOOL bMore = TRUE;
+        while (bMore)
+        {
+            bMore = listing->FindNextFile();
+            std::string name = listing->GetFileName();
+            bool bDone = true;
+            if (name == "f")
+                bDone = files.back()->FindFile(*listing);
+            else if (name == "d")
+                bDone = (below = std::make_unique<CFileFind>())->FindEntries(*listing);
+            if (!bDone)
+            {
+                log += "level " + std::to_string(i) + " " + name + ": " + strerror(errno) + "\n";
+                return {};
+            }
+        }
+        listing = std::move(below);
+    }
+    return files;
+}
+
+// The content of the file that a one-entry search names, or the error.
+std::string ReadF(CFileFind& file)
+{
+    file.FindNextFile();
+    FILE* pFile = file.OpenFile();
+    if (pFile == nullptr)
+        return strerror(errno);
+    std::string text = ReadAll(pFile);
+    fclose(pFile);
+    return text;
+}
+
+TEST_F(FileFindTest, LevelsPastTheDescriptorLimitAreReopenedWhenNeeded)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeChain(m_dir));
+    constexpr rlim_t kLimit = 64;
+
+    // Bottom up: every level but the deepest few has let its descriptor go by then.
+    std::string log =
+        RunWithDescriptors(kLimit, -1,
+                           [&]
+                           {
+                               std::string result;
+                               auto levels = Descend(m_dir, result);
+                               if (levels.size() != kDeepLevels + 1)
+                                   return result + "levels: " + std::to_string(levels.size());
+                               int nOpen = OpenDescriptorCount();
+                               if (nOpen > static_cast<int>(kLimit / 2))
+                                   result += "descriptors in use: " + std::to_string(nOpen) + "\n";
+                               for (int i = kDeepLevels; i >= 0; --i)
+                               {
+                                   std::string text = ReadF(*levels[i]);
+                                   if (text != "level " + std::to_string(i))
+                                       result += "level " + std::to_string(i) + ": " + text + "\n";
+                                   levels.pop_back();
+                               }
+                               return result;
+                           });
+    EXPECT_EQ(log, "");
+
+    // A level whose folder was replaced since it was listed is not reopened in the
+    // impostor; the levels above it are.
+    log = RunWithDescriptors(kLimit, -1,
+                             [&]
+                             {
+                                 std::string result;
+                                 auto levels = Descend(m_dir, result);
+                                 if (levels.size() != kDeepLevels + 1)
+                                     return result;
+                                 std::string ninth = m_dir;
+                                 for (int i = 0; i < 9; ++i)
+                                     ninth += "/d";
+                                 if (rename((ninth + "/d").c_str(), (ninth + "/moved").c_str()) !=
+                                         0 ||
+                                     mkdir((ninth + "/d").c_str(), 0755) != 0)
+                                     return std::string("cannot replace the folder");
+                                 WriteFile(ninth + "/d/f", "impostor");
+                                 result += "10: " + ReadF(*levels[10]) + "\n";
+                                 result += "9: " + ReadF(*levels[9]) + "\n";
+                                 return result;
+                             });
+    EXPECT_EQ(log, "10: " + std::string(strerror(ENOENT)) + "\n9: level 9\n");
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
+#include "tests/descriptor_limit.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -465,5 +467,131 @@ TEST_F(HashWorkerTest, TenThousandLevelsDeep)
         if (r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE)
             shown.push_back(r.text);
     EXPECT_EQ(shown, (std::vector<std::string>{deepPath, kStatus}));
+}
+
+// Every operation of a walk of pszPath, one per line, by a worker of its own.
+std::string WalkRecords(const std::string& path)
+{
+    auto pOps = std::make_shared<RecordingOps>();
+    CHashWorker worker(pOps);
+    worker.HashPath(path.c_str());
+    std::string all;
+    for (const std::string& line : ShowAll(pOps->Records()))
+        all += line + "\n";
+    return all;
+}
+
+// The result lines that WalkRecords' text shows.
+std::set<std::string> ResultLines(const std::string& records)
+{
+    const std::string kPrefix = "ReplaceSel 1000 0 ";
+    std::set<std::string> lines;
+    std::string digest;
+    for (size_t start = 0, end; (end = records.find('\n', start)) != std::string::npos;
+         start = end + 1)
+    {
+        std::string line = records.substr(start, end - start);
+        if (line.rfind(kPrefix, 0) != 0)
+            continue;
+        std::string text = line.substr(kPrefix.size());
+        if (text.rfind(kSpace, 0) == 0)
+            lines.insert(digest + text + "\r\n");
+        else
+            digest = text;
+    }
+    return lines;
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    size_t n = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+               a.begin();
+    size_t nLine = a.rfind('\n', n);
+    nLine = nLine == std::string::npos ? 0 : nLine + 1;
+    return "first difference: \"" + a.substr(nLine, 200) + "\" against \"" + b.substr(nLine, 200) +
+           "\"";
+}
+
+TEST_F(HashWorkerTest, DeepTreeUnderALowDescriptorLimitLosesNothing)
+{
+    // Levels whose file or side folder the file system lists after "d" are
+    // needed again once everything below them is done.
+    constexpr int kDepth = 200;
+    std::string relative = "deep";
+    std::set<std::string> expected;
+    for (int i = 0; i <= kDepth; ++i)
+    {
+        MakeFolder(relative);
+        std::string name = "f" + std::to_string(i);
+        Write(relative + "/" + name, name);
+        expected.insert(ResultLine(name, name));
+        if (i % 25 == 0)
+        {
+            MakeFolder(relative + "/side");
+            Write(relative + "/side/s" + std::to_string(i), "s");
+            expected.insert(ResultLine("s", "s" + std::to_string(i)));
+        }
+        relative += "/d";
+    }
+
+    std::string unlimited = WalkRecords(PathOf("deep"));
+    std::string limited = RunWithDescriptors(64, -1, [&] { return WalkRecords(PathOf("deep")); });
+
+    std::set<std::string> lines = ResultLines(limited);
+    std::vector<std::string> missing;
+    std::set_difference(expected.begin(), expected.end(), lines.begin(), lines.end(),
+                        std::back_inserter(missing));
+    EXPECT_EQ(missing.size(), 0u) << lines.size() << " of " << expected.size()
+                                  << " files listed; the first missing: " << missing.front();
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(limited.find("MessageBox"), std::string::npos);
+    // Not only the same lines: the same operations in the same order.
+    EXPECT_TRUE(limited == unlimited) << FirstDifference(limited, unlimited);
+}
+
+TEST_F(HashWorkerTest, DescriptorsRunningOutAreReportedNotDropped)
+{
+    MakeFolder("top");
+    Write("top/a", "a");
+    std::string relative = "top";
+    for (int i = 0; i < 5; ++i)
+    {
+        relative += "/sub";
+        MakeFolder(relative);
+        Write(relative + "/b" + std::to_string(i), "b");
+    }
+    const std::string kBox = "MessageBox 0 type 0 caption 0 " + ErrorMessage(EMFILE);
+    auto count = [](const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t pos = 0; (pos = text.find(what, pos)) != std::string::npos; pos += what.size())
+            ++n;
+        return n;
+    };
+
+    // First with descriptors to spare: this also fills the sanitizer's cache of
+    // checked types, whose checking would otherwise need descriptors of its own.
+    std::string unlimited = WalkRecords(PathOf("top"));
+
+    // Not one descriptor: the folder itself is reported.
+    std::string none = RunWithDescriptors(64, 0, [&] { return WalkRecords(PathOf("top")); });
+    EXPECT_EQ(none, "SetScrollPos 1001 0 0\n"
+                    "SetSel 1001 0 -1\nScrollCaret 1001\nReplaceSel 1001 0 " +
+                        PathOf("top") +
+                        "\n"
+                        "SetSel 1001 0 -1\nScrollCaret 1001\nReplaceSel 1001 0 " +
+                        kStatus + "\n" + kBox + "\n");
+
+    // One, which the folder's listing takes: its file and its sub-folder are reported.
+    std::string one = RunWithDescriptors(64, 1, [&] { return WalkRecords(PathOf("top")); });
+    EXPECT_EQ(count(one, kBox), 2u) << one;
+    EXPECT_EQ(count(one, "ReplaceSel 1001 0 " + PathOf("top/a") + "\n"), 1u) << one;
+    EXPECT_EQ(count(one, "ReplaceSel 1001 0 " + PathOf("top/sub") + "\n"), 1u) << one;
+    EXPECT_EQ(count(one, "ReplaceSel 1000 0 \r\n"), 0u) << one;
+
+    // Three are enough for the walk's start, one level and a file, at any depth.
+    std::string three = RunWithDescriptors(64, 3, [&] { return WalkRecords(PathOf("top")); });
+    EXPECT_EQ(three, unlimited);
+    EXPECT_EQ(count(three, "ReplaceSel 1000 0 \r\n"), 6u) << three;
 }
 } // namespace

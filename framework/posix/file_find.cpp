@@ -1,5 +1,12 @@
 // Linux back end of CFileFind. Every entry is reached relative to its search's
 // folder descriptor, so neither depth nor path length is limited by PATH_MAX.
+//
+// A walk holds one search per folder level, but not one descriptor per level:
+// each thread keeps only its most recently opened levels open. An older level
+// has its listing in memory already, so it gives its descriptor back and, only
+// when it next needs it, reopens its folder by name from its nearest open
+// ancestor, one component at a time. A search started on a path never gives
+// its descriptor back, so every level has an open ancestor.
 #include "framework/file_find.h"
 
 #include <dirent.h>
@@ -27,22 +34,51 @@ constexpr unsigned char kDir = 1;
 // for a link after listing cannot lead a walk into a loop.
 constexpr unsigned char kFollow = 2;
 
-// One component of a search's absolute folder. Searches down a tree share their
-// ancestors, so each level costs its own name rather than its whole path.
+struct FolderNode;
+
+// This thread's open levels that may give their descriptor back, oldest first.
+struct OpenLevels
+{
+    FolderNode* pOldest = nullptr;
+    FolderNode* pNewest = nullptr;
+    size_t nCount = 0;
+};
+
+thread_local OpenLevels t_openLevels;
+
+// One component of a search's absolute folder, and the folder's descriptor while
+// it is open. Searches down a tree share their ancestors, so each level costs its
+// own name rather than its whole path.
 struct FolderNode
 {
     std::shared_ptr<FolderNode> parent;
     std::string name; // a root node holds an absolute path with no trailing '/'; "" is "/"
     size_t length;    // of the whole path this node stands for
+    int fd;           // -1 while given back
+    bool bFollow;     // entered through a link given by path, so reopened through it too
+    // Taken when the descriptor is given back, so that a folder replaced since it
+    // was listed is not reopened in its place.
+    dev_t nDev = 0;
+    ino_t nIno = 0;
+    OpenLevels* pList = nullptr; // set while in a thread's open levels
+    FolderNode* pOlder = nullptr;
+    FolderNode* pNewer = nullptr;
 
-    FolderNode(std::shared_ptr<FolderNode> parentNode, std::string nodeName)
+    FolderNode(std::shared_ptr<FolderNode> parentNode, std::string nodeName, int nFd,
+               bool bFollowed = false)
         : parent(std::move(parentNode)), name(std::move(nodeName)),
-          length(parent ? parent->length + 1 + name.size() : name.size())
+          length(parent ? parent->length + 1 + name.size() : name.size()), fd(nFd),
+          bFollow(bFollowed)
     {
     }
+    FolderNode(const FolderNode&) = delete;
+    FolderNode& operator=(const FolderNode&) = delete;
 
     ~FolderNode()
     {
+        Untrack();
+        if (fd >= 0)
+            close(fd);
         // Freed one link at a time: a 10,000-deep chain freed recursively could overflow the stack.
         std::shared_ptr<FolderNode> node = std::move(parent);
         while (node && node.use_count() == 1)
@@ -51,7 +87,125 @@ struct FolderNode
             node = std::move(next);
         }
     }
+
+    void Untrack()
+    {
+        if (!pList)
+            return;
+        (pOlder ? pOlder->pNewer : pList->pOldest) = pNewer;
+        (pNewer ? pNewer->pOlder : pList->pNewest) = pOlder;
+        --pList->nCount;
+        pList = nullptr;
+        pOlder = pNewer = nullptr;
+    }
+
+    void GiveBack()
+    {
+        Untrack();
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+        {
+            nDev = st.st_dev;
+            nIno = st.st_ino;
+        }
+        close(fd);
+        fd = -1;
+    }
 };
+
+// Below this many open levels no limit is looked up: most walks never get there.
+constexpr size_t kFewLevels = 8;
+// At most this many, and at most an eighth of the descriptor limit, so that a deep
+// walk leaves the rest of the process its descriptors.
+constexpr size_t kMostLevels = 128;
+
+bool TooManyOpen(size_t nCount)
+{
+    if (nCount <= kFewLevels)
+        return false;
+    if (nCount > kMostLevels)
+        return true;
+    rlimit lim{};
+    return getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+           nCount > lim.rlim_cur / 8;
+}
+
+// The oldest open level but pKeep gives its descriptor back; false when there is none.
+bool GiveBackOldest(const FolderNode* pKeep)
+{
+    for (FolderNode* p = t_openLevels.pOldest; p; p = p->pNewer)
+    {
+        if (p == pKeep)
+            continue;
+        p->GiveBack();
+        return true;
+    }
+    return false;
+}
+
+// pNode, a level below its search's start, joins the open levels as the newest.
+void Track(FolderNode* pNode)
+{
+    OpenLevels& list = t_openLevels;
+    pNode->pList = &list;
+    pNode->pOlder = list.pNewest;
+    (list.pNewest ? list.pNewest->pNewer : list.pOldest) = pNode;
+    list.pNewest = pNode;
+    ++list.nCount;
+    while (TooManyOpen(list.nCount) && GiveBackOldest(pNode))
+    {
+    }
+}
+
+// openat, which gives back older levels' descriptors (never pKeep's) while the
+// process has none left.
+int OpenAt(int nDirFd, const char* pszName, int nFlags, const FolderNode* pKeep)
+{
+    for (;;)
+    {
+        int fd = openat(nDirFd, pszName, nFlags);
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE))
+            return fd;
+        int nError = errno;
+        if (!GiveBackOldest(pKeep))
+        {
+            errno = nError;
+            return -1;
+        }
+    }
+}
+
+// The descriptor of pNode's folder, reopened if it was given back; -1 with errno
+// when it cannot be, ENOENT when the folder is no longer the one listed.
+int FolderFd(FolderNode* pNode)
+{
+    if (pNode->fd >= 0)
+        return pNode->fd;
+    std::vector<FolderNode*> closed;
+    FolderNode* pOpen = pNode;
+    for (; pOpen->fd < 0; pOpen = pOpen->parent.get())
+        closed.push_back(pOpen);
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it)
+    {
+        FolderNode* p = *it;
+        // O_PATH: the listing is in memory; the descriptor only looks entries up.
+        int nFlags = O_PATH | O_DIRECTORY | O_CLOEXEC | (p->bFollow ? 0 : O_NOFOLLOW);
+        int fd = OpenAt(pOpen->fd, p->name.c_str(), nFlags, pOpen);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || st.st_dev != p->nDev || st.st_ino != p->nIno)
+        {
+            close(fd);
+            errno = ENOENT;
+            return -1;
+        }
+        p->fd = fd;
+        Track(p);
+        pOpen = p;
+    }
+    return pNode->fd;
+}
 
 // pszDir made absolute with getcwd() when relative; empty and "." components are
 // dropped so that no "//" appears. ".." is kept: resolving it lexically could be wrong
@@ -87,37 +241,19 @@ bool AbsoluteFolder(const char* pszDir, size_t nLen, std::string& out)
 }
 
 std::shared_ptr<FolderNode> ChildFolder(const std::shared_ptr<FolderNode>& parent,
-                                        const char* pszName)
+                                        const char* pszName, int fd, bool bFollow)
 {
-    // Only FindFile("/") makes an entry whose name is absolute.
+    // Only FindFile("/") makes an entry whose name is absolute: a root of its own.
     if (pszName[0] == '/')
-        return std::make_shared<FolderNode>(nullptr, std::string());
-    return std::make_shared<FolderNode>(parent, pszName);
+        return std::make_shared<FolderNode>(nullptr, std::string(), fd);
+    auto node = std::make_shared<FolderNode>(parent, pszName, fd, bFollow);
+    Track(node.get());
+    return node;
 }
 
 bool IsDotsName(const char* pszName)
 {
     return pszName[0] == '.' && (pszName[1] == '\0' || (pszName[1] == '.' && pszName[2] == '\0'));
-}
-
-// A walk keeps one descriptor open per folder level, and a desktop's soft limit of 1024
-// would cap its depth well below what the hard limit allows.
-void RaiseDescriptorLimit()
-{
-    static const bool raised = []
-    {
-        int nSaved = errno;
-        rlimit lim{};
-        bool ok = getrlimit(RLIMIT_NOFILE, &lim) == 0;
-        if (ok && lim.rlim_cur < lim.rlim_max)
-        {
-            lim.rlim_cur = lim.rlim_max;
-            ok = setrlimit(RLIMIT_NOFILE, &lim) == 0;
-        }
-        errno = nSaved;
-        return ok;
-    }();
-    (void)raised;
 }
 
 // Which kind a listed entry is, or false when the listing leaves it out.
@@ -165,23 +301,12 @@ bool Classify(int nDirFd, const char* pszName, unsigned char nType, unsigned cha
     }
 }
 
-// A folder's descriptor, shared by the searches that look things up in it.
-struct FolderFd
-{
-    int fd;
-    explicit FolderFd(int nFd) : fd(nFd) {}
-    FolderFd(const FolderFd&) = delete;
-    FolderFd& operator=(const FolderFd&) = delete;
-    ~FolderFd() { close(fd); }
-};
-
 } // namespace
 
 struct CFileFind::Impl
 {
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    std::shared_ptr<FolderFd> dir;
     std::shared_ptr<FolderNode> folder;
     std::vector<char> names;       // per entry: flags byte, name, NUL
     std::vector<uint32_t> offsets; // of each entry's flags byte in names
@@ -194,15 +319,8 @@ struct CFileFind::Impl
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-    bool Open(int nFd)
-    {
-        if (nFd < 0)
-            return false;
-        dir = std::make_shared<FolderFd>(nFd);
-        return true;
-    }
-
-    int Fd() const { return dir->fd; }
+    // -1 with errno when the folder cannot be reopened.
+    int Fd() const { return FolderFd(folder.get()); }
     bool HasCurrent() const { return current < offsets.size(); }
     unsigned char Flags() const { return static_cast<unsigned char>(names[offsets[current]]); }
     const char* Name() const { return names.data() + offsets[current] + 1; }
@@ -226,7 +344,7 @@ struct CFileFind::Impl
         alignas(8) char buffer[16384];
         for (;;)
         {
-            ssize_t nRead = getdents64(Fd(), buffer, sizeof buffer);
+            ssize_t nRead = getdents64(folder->fd, buffer, sizeof buffer);
             if (nRead < 0)
             {
                 if (errno == EINTR)
@@ -240,7 +358,7 @@ struct CFileFind::Impl
                 const auto* pEntry = reinterpret_cast<const struct dirent64*>(buffer + pos);
                 pos += pEntry->d_reclen;
                 unsigned char flags = 0;
-                if (!Classify(Fd(), pEntry->d_name, pEntry->d_type, flags))
+                if (!Classify(folder->fd, pEntry->d_name, pEntry->d_type, flags))
                     continue;
                 if (!Add(pEntry->d_name, strlen(pEntry->d_name), flags))
                     return false;
@@ -260,8 +378,9 @@ struct CFileFind::Impl
     // A one-entry search for pszName in the folder, if it is a file or a folder.
     bool SetSingle(const char* pszName, size_t nLen, unsigned char follow, bool bMustBeDir)
     {
+        int nDirFd = Fd();
         struct stat st;
-        if (fstatat(Fd(), pszName, &st, 0) != 0)
+        if (nDirFd < 0 || fstatat(nDirFd, pszName, &st, 0) != 0)
             return false;
         if (bMustBeDir && !S_ISDIR(st.st_mode))
         {
@@ -286,7 +405,6 @@ CFileFind::~CFileFind() = default;
 
 BOOL CFileFind::FindFile(const char* pszPath)
 {
-    RaiseDescriptorLimit();
     if (pszPath == nullptr)
     {
         errno = EINVAL;
@@ -321,9 +439,11 @@ BOOL CFileFind::FindFile(const char* pszPath)
         return FALSE;
 
     // O_PATH: looking an entry up needs search permission on the folder, not read permission.
-    if (!next->Open(open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)))
+    int fd = OpenAt(AT_FDCWD, dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC,
+                    nullptr);
+    if (fd < 0)
         return FALSE;
-    next->folder = std::make_shared<FolderNode>(nullptr, std::move(absolute));
+    next->folder = std::make_shared<FolderNode>(nullptr, std::move(absolute), fd);
     if (!next->SetSingle(name.c_str(), name.size(), kFollow, bTrailingSlash))
         return FALSE;
     m_pImpl = std::move(next);
@@ -332,7 +452,6 @@ BOOL CFileFind::FindFile(const char* pszPath)
 
 BOOL CFileFind::FindFile(const CFileFind& search)
 {
-    RaiseDescriptorLimit();
     if (!search.m_pImpl || !search.m_pImpl->HasCurrent())
     {
         errno = EINVAL;
@@ -340,7 +459,6 @@ BOOL CFileFind::FindFile(const CFileFind& search)
     }
     const Impl& from = *search.m_pImpl;
     auto next = std::make_unique<Impl>();
-    next->dir = from.dir;
     next->folder = from.folder;
     const char* pszName = from.Name();
     if (!next->SetSingle(pszName, strlen(pszName), from.Flags() & kFollow, false))
@@ -351,19 +469,19 @@ BOOL CFileFind::FindFile(const CFileFind& search)
 
 BOOL CFileFind::FindEntries(const char* pszFolder)
 {
-    RaiseDescriptorLimit();
     if (pszFolder == nullptr)
     {
         errno = EINVAL;
         return FALSE;
     }
-    auto next = std::make_unique<Impl>();
-    if (!next->Open(open(pszFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
-        return FALSE;
     std::string absolute;
     if (!AbsoluteFolder(pszFolder, strlen(pszFolder), absolute))
         return FALSE;
-    next->folder = std::make_shared<FolderNode>(nullptr, std::move(absolute));
+    int fd = OpenAt(AT_FDCWD, pszFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, nullptr);
+    if (fd < 0)
+        return FALSE;
+    auto next = std::make_unique<Impl>();
+    next->folder = std::make_shared<FolderNode>(nullptr, std::move(absolute), fd);
     if (!next->List())
         return FALSE;
     m_pImpl = std::move(next);
@@ -372,7 +490,6 @@ BOOL CFileFind::FindEntries(const char* pszFolder)
 
 BOOL CFileFind::FindEntries(const CFileFind& search)
 {
-    RaiseDescriptorLimit();
     if (!search.m_pImpl || !search.m_pImpl->HasCurrent())
     {
         errno = EINVAL;
@@ -382,10 +499,12 @@ BOOL CFileFind::FindEntries(const CFileFind& search)
     int nFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!(from.Flags() & kFollow))
         nFlags |= O_NOFOLLOW;
-    auto next = std::make_unique<Impl>();
-    if (!next->Open(openat(from.Fd(), from.Name(), nFlags)))
+    int nDirFd = from.Fd();
+    int fd = nDirFd < 0 ? -1 : OpenAt(nDirFd, from.Name(), nFlags, from.folder.get());
+    if (fd < 0)
         return FALSE;
-    next->folder = ChildFolder(from.folder, from.Name());
+    auto next = std::make_unique<Impl>();
+    next->folder = ChildFolder(from.folder, from.Name(), fd, from.Flags() & kFollow);
     if (!next->List())
         return FALSE;
     // Only now: search may be this very object.
@@ -454,8 +573,9 @@ unsigned long long CFileFind::GetLength() const
         return 0;
     if (m_pImpl->bLengthKnown)
         return m_pImpl->nLength;
+    int nDirFd = m_pImpl->Fd();
     struct stat st;
-    if (fstatat(m_pImpl->Fd(), m_pImpl->Name(), &st, 0) != 0)
+    if (nDirFd < 0 || fstatat(nDirFd, m_pImpl->Name(), &st, 0) != 0)
         return 0;
     return static_cast<unsigned long long>(st.st_size);
 }
@@ -471,7 +591,11 @@ FILE* CFileFind::OpenFile() const
     // open; the look-up of the length that follows turns it down. Regular files
     // ignore the flag. No check of the kind here: with small files every system
     // call counts.
-    int fd = openat(m_pImpl->Fd(), m_pImpl->Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    FolderNode* pFolder = m_pImpl->folder.get();
+    int nDirFd = FolderFd(pFolder);
+    if (nDirFd < 0)
+        return nullptr;
+    int fd = OpenAt(nDirFd, m_pImpl->Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, pFolder);
     if (fd < 0)
         return nullptr;
     FILE* pFile = fdopen(fd, "rb");
