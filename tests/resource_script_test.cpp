@@ -31,6 +31,13 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// The program's headers, joined in the order the program joins the ones it embeds.
+std::string ProgramHeaders()
+{
+    return ReadFile(KELOMD5_RES_DIR "/resource.h") + "\n" + ReadFile(KELOMD5_RES_DIR "/version.h") +
+           "\n";
+}
+
 struct ExpectedControl
 {
     const char* pszIdName;
@@ -204,8 +211,8 @@ TEST(ResourceScript, ProgramScriptGivesTheDialogsStringsAndIconsTheProgramNeeds)
 {
     ResourceScript rs;
     std::string error;
-    ASSERT_TRUE(ParseResourceScript(ReadFile(KELOMD5_RES_DIR "/kelomd5.rc"),
-                                    ReadFile(KELOMD5_RES_DIR "/resource.h"), &rs, &error))
+    ASSERT_TRUE(
+        ParseResourceScript(ReadFile(KELOMD5_RES_DIR "/kelomd5.rc"), ProgramHeaders(), &rs, &error))
         << error;
 
     const ExpectedDialog kDialogs[] = {
@@ -254,7 +261,7 @@ bool NamesALine(const std::string& error)
 TEST(ResourceScript, EveryTruncationOfTheProgramFilesAnswersCleanly)
 {
     const std::string script = ReadFile(KELOMD5_RES_DIR "/kelomd5.rc");
-    const std::string header = ReadFile(KELOMD5_RES_DIR "/resource.h");
+    const std::string header = ProgramHeaders();
     auto check = [](const std::string& s, const std::string& h, const char* pszWhat, size_t n)
     {
         ResourceScript rs;
@@ -631,6 +638,37 @@ TEST(ResourceScript, IconsAndStringTablesWithAttributes)
     EXPECT_EQ(rs.strings, (std::map<int, std::string>{{2001, "a"}, {2002, "b"}}));
 }
 
+// The version header's way: text defined once and used in captions, control
+// texts and the string table, beside quoted text.
+TEST(ResourceScript, HeaderTextMacrosStandWhereStringsDo)
+{
+    const char* pszHeader = "#define IDD_X 10\n"
+                            "#define NAME \"Kelo\"\n"
+                            "#define VERSION \"1.0\" /* comment */\n"
+                            "#define TITLE NAME \" v\" VERSION\n";
+    ResourceScript rs;
+    std::string error;
+    ASSERT_TRUE(ParseResourceScript("IDD_X DIALOGEX 0, 0, 10, 20\n"
+                                    "CAPTION \"About \" TITLE\n"
+                                    "BEGIN\n"
+                                    "    CONTROL TITLE, 1, \"Static\", SS_LEFT, 1, 2, 3, 4\n"
+                                    "    LTEXT NAME \"!\", 2, 1, 2, 3, 4\n"
+                                    "END\n"
+                                    "STRINGTABLE\nBEGIN\n"
+                                    "    1 \"&\" TITLE\n    2 VERSION\n"
+                                    "END\n",
+                                    pszHeader, &rs, &error))
+        << error;
+    ASSERT_EQ(rs.dialogs.count(10), 1u);
+    const DialogTemplate& d = rs.dialogs[10];
+    EXPECT_EQ(d.caption, "About Kelo v1.0");
+    ASSERT_EQ(d.controls.size(), 2u);
+    EXPECT_EQ(d.controls[0].text, "Kelo v1.0");
+    EXPECT_EQ(d.controls[0].nIconID, 0);
+    EXPECT_EQ(d.controls[1].text, "Kelo!");
+    EXPECT_EQ(rs.strings, (std::map<int, std::string>{{1, "&Kelo v1.0"}, {2, "1.0"}}));
+}
+
 TEST(ResourceScript, HeaderValuesAndBuiltinIds)
 {
     const char* pszHeader = "// ids\n"
@@ -733,6 +771,12 @@ const BadCase kBadCases[] = {
     {"header line that is not a directive", "", "// ids\nint x;\n", "header line 2: ", "#define"},
     {"header macro with arguments", "", "#define MAKE(x) (x)\n", "header line 1: ", "arguments"},
     {"header comment without its end", "", "#define A 1\n/* open\n", "header line 2: ", "*/"},
+    {"text macro where a number belongs", InDialog(R"(LTEXT "a", TITLE, 1, 2, 3, 4)"),
+     "#define IDD_X 10\n#define TITLE \"t\"\n", "line 3: ", "TITLE"},
+    {"undefined name where text belongs", "IDD_X DIALOGEX 0, 0, 1, 1\nCAPTION NOPE\nBEGIN\nEND\n",
+     nullptr, "line 2: ", "NOPE"},
+    {"header text followed by a number", "", "#define T \"a\" 5\n",
+     "header line 1: ", "value of T"},
 };
 
 TEST(ResourceScript, RefusesWhatItDoesNotUnderstandNamingTheLine)

@@ -5,6 +5,7 @@
 #include "framework/shell.h"
 #include "framework/thread.h"
 #include "res/resource.h"
+#include "res/version.h"
 #include "res/web_links.h"
 #include "ui/about_dlg.h"
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-const char kProductTitle[] = "Kelo MD5 计算工具 v1.0.3";
+const char kProductTitle[] = KELOMD5_TITLE;
 // U+3000 in the narrow character set.
 const char kIdeographicSpace[] = "\u3000";
 // The pane's own default, 32,767 characters, would drop result lines a few

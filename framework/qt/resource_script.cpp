@@ -10,6 +10,14 @@
 namespace
 {
 using Symbols = std::map<std::string, long long, std::less<>>;
+// The header's text macros, as #define NAME "text" gives them.
+using Texts = std::map<std::string, std::string, std::less<>>;
+
+struct Macros
+{
+    Symbols numbers;
+    Texts texts;
+};
 
 // Thrown inside the parser only; ParseResourceScript turns it into false + message.
 struct ParseError
@@ -500,6 +508,24 @@ bool IsBlockClose(const Token& t)
     return IsName(t, "END") || IsPunct(t, '}');
 }
 
+bool IsText(const Token& t, const Texts& texts)
+{
+    return t.kind == Kind::String || (t.kind == Kind::Name && texts.count(t.text) != 0);
+}
+
+// Adjacent strings and text macros join, as they do once the resource
+// compiler's preprocessor has run.
+std::string JoinTexts(Lexer& lex, const Texts& texts)
+{
+    std::string text;
+    while (IsText(lex.Peek(), texts))
+    {
+        Token t = lex.Next();
+        text += t.kind == Kind::String ? t.text : texts.find(t.text)->second;
+    }
+    return text;
+}
+
 long long Checked(const Lexer& lex, long long value, int line)
 {
     if (value > kValueLimit || value < -kValueLimit)
@@ -644,9 +670,9 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-Symbols ReadHeader(const std::string& header)
+Macros ReadHeader(const std::string& header)
 {
-    Symbols symbols = BuiltinSymbols();
+    Macros macros{BuiltinSymbols(), {}};
     std::string text = StripHeaderComments(header);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
@@ -704,12 +730,17 @@ Symbols ReadHeader(const std::string& header)
         if (value.empty())
             continue; // an include guard
         Lexer lex(value, "header line", nStart);
-        long long number = Expr(lex, symbols);
+        if (IsText(lex.Peek(), macros.texts))
+        {
+            std::string text = JoinTexts(lex, macros.texts);
+            macros.texts[name] = std::move(text);
+        }
+        else
+            macros.numbers[name] = Expr(lex, macros.numbers);
         if (lex.Peek().kind != Kind::End)
             fail("cannot read the value of " + name + ": " + value);
-        symbols[name] = number;
     }
-    return symbols;
+    return macros;
 }
 
 struct ShortForm
@@ -776,8 +807,8 @@ template <size_t N> bool Contains(const std::string_view (&list)[N], std::string
 class Parser
 {
 public:
-    Parser(const std::string& script, const Symbols& symbols, ResourceScript& out)
-        : m_lex(script, "line"), m_symbols(symbols), m_out(out)
+    Parser(const std::string& script, const Macros& macros, ResourceScript& out)
+        : m_lex(script, "line"), m_symbols(macros.numbers), m_texts(macros.texts), m_out(out)
     {
     }
 
@@ -844,16 +875,13 @@ private:
         return static_cast<int>(value);
     }
 
-    // Adjacent strings join, as the resource compiler joins them.
+    // Strings and the header's text macros, adjacent ones joined.
     std::string StringValue(const char* pszWhat)
     {
-        Token t = m_lex.Next();
-        if (t.kind != Kind::String)
+        const Token& t = m_lex.Peek();
+        if (!IsText(t, m_texts))
             Fail(t.line, std::string("expected ") + pszWhat + " in quotes, found " + Describe(t));
-        std::string text = std::move(t.text);
-        while (m_lex.Peek().kind == Kind::String)
-            text += m_lex.Next().text;
-        return text;
+        return JoinTexts(m_lex, m_texts);
     }
 
     int ResourceId(const Token& name, const char* pszWhat)
@@ -1100,7 +1128,7 @@ private:
 
     void ParseControlText(DialogControl& c)
     {
-        if (m_lex.Peek().kind == Kind::String)
+        if (IsText(m_lex.Peek(), m_texts))
             c.text = StringValue("the control's text");
         else
             c.nIconID = IntExpr();
@@ -1249,6 +1277,7 @@ private:
 
     Lexer m_lex;
     const Symbols& m_symbols;
+    const Texts& m_texts;
     ResourceScript& m_out;
 };
 } // namespace
@@ -1258,9 +1287,9 @@ bool ParseResourceScript(const std::string& script, const std::string& header,
 {
     try
     {
-        Symbols symbols = ReadHeader(header);
+        Macros macros = ReadHeader(header);
         ResourceScript result;
-        Parser(script, symbols, result).Run();
+        Parser(script, macros, result).Run();
         if (pScript != nullptr)
             *pScript = std::move(result);
         return true;

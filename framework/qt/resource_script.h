@@ -51,9 +51,11 @@ struct ResourceScript
 };
 
 // script: the resource script's text, UTF-8 (#pragma code_page(65001)).
-// header: the text of the ids header the script includes with #include "...". Its
+// header: the text of the headers the script includes with #include "...". Their
 // `#define NAME value` lines give the symbols; a value is a number (decimal or
-// hex), a known symbol, or a +, -, | expression of those, parentheses allowed.
+// hex), a known symbol, or a +, -, | expression of those, parentheses allowed; or
+// text: quoted strings and earlier text macros side by side, which join. A text
+// macro stands wherever the script takes a string.
 // IDOK, IDCANCEL (and the other standard dialog ids), IDC_STATIC (-1), the FW_*
 // font weights, TRUE and FALSE are known even when the header does not define them.
 // Returns false with "line N: ..." (or "header line N: ...") in *pError on anything
