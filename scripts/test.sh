@@ -5,7 +5,8 @@
 # ThreadSanitizer, and the window's tests once more in a real X server (Xvfb),
 # which also saves a screenshot. Then the Windows build: its executable's
 # resources, and the program end to end under Wine in Xvfb, which saves a
-# screenshot too. Ends with one summary line over all runs.
+# screenshot too. Then the packages of both, built and checked; the Debian one
+# is installed and removed again. Ends with one summary line over all runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -73,8 +74,30 @@ else
     status=1
 fi
 
+# The packages, made by the package command from the linux and windows builds
+# above, checked, installed and removed again. check-packages.sh counts its
+# checks as ctest does its tests.
+echo "== packages (the Debian package and the Windows zip)"
+if scripts/install-deps.sh lintian appstream desktop-file-utils xdotool unzip libglib2.0-bin &&
+    KELOMD5_DEB_PRESET=linux scripts/package.sh; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" scripts/check-packages.sh 2>&1 |
+        tee build/packages/check.log
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    counts=$(grep -E '^packages: [0-9]+ passed, [0-9]+ failed$' build/packages/check.log)
+    if [ -n "$counts" ]; then
+        passed=$((passed + $(sed -E 's/^packages: ([0-9]+) passed.*/\1/' <<<"$counts")))
+        failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$counts")))
+    else
+        echo "== packages: the checks gave no summary"
+        failed=$((failed + 1))
+    fi
+else
+    echo "== packages: making them failed"
+    failed=$((failed + 1))
+fi
+
 echo
-echo "All runs (optimised, address+undefined, thread, X server, Windows under Wine):"
+echo "All runs (optimised, address+undefined, thread, X server, Windows under Wine, packages):"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit "$status"
