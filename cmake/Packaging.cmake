@@ -59,7 +59,7 @@ install(FILES ${packaging}/debian/copyright ${generated}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT kelomd5)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # kelomd5_1.0.3_amd64.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # kelomd5_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELOMD5_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -16,9 +16,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.." || fail "cannot find the repository"
 deb_preset=${KELOMD5_DEB_PRESET:-app}
 out=$PWD/build/packages
 
-# dpkg-shlibdeps finds the Debian package's dependencies; the Windows build
-# configures its tests too, which need GoogleTest's sources.
-scripts/install-deps.sh build-essential cmake ninja-build pkg-config dpkg-dev \
+# CPack finds the programs with file and their dependencies with
+# dpkg-shlibdeps; the Windows build configures its tests too, which need
+# GoogleTest's sources.
+scripts/install-deps.sh build-essential cmake ninja-build pkg-config dpkg-dev file \
     qt6-base-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest ||
     fail "installing the packages failed"
 
