@@ -23,7 +23,8 @@ public:
 
     // The window that owns dialogs and boxes opened without a parent.
     CWnd* m_pMainWnd = nullptr;
-    // Windows: the raw command line after the program's own name; elsewhere null.
+    // Windows: the raw command line after the program's own name, each quoted path
+    // in the form the file search takes (framework/file_find.h); elsewhere null.
     const char* m_lpCmdLine = nullptr;
     // Elsewhere: the arguments as main() has them, argv[0] the program, byte for
     // byte as the system gave them (the shell has split and unquoted them).

@@ -23,10 +23,19 @@
 // So a walk goes to any depth with three descriptors free (its start, one level,
 // one file); a call that cannot have the one it needs fails with EMFILE.
 //
-// Windows: the ANSI forms of the platform's search are used, so a path, and depth
-// with it, is limited to MAX_PATH bytes. A listing holds what the platform lists,
-// hidden entries and links included, a link with its own length. A name the ANSI
-// code page cannot hold is listed with '?' in its place, and a search for it fails.
+// Windows: the wide forms of the platform's search and open are used, through the
+// long-path form, so every entry is reached by its real name at any depth. The
+// names and paths given out are the system's ANSI conversion, for display only: a
+// name the code page cannot hold reads as the system converts it ('?', or a
+// look-alike: "p2q.txt" for "p²q.txt"), and a sub-folder or file is reached
+// through its search, never by that spelling. A path handed to FindFile,
+// FindEntries or IsFolder is either in the code page or, when it would not convert
+// back to itself, in the back end's own form: '|' and its UTF-16 units, four
+// hexadecimal digits each (framework/win32/wide_path.h); dropped items and the
+// command line's paths reach the program that way. A path whose last part holds
+// '*', '?', '<', '>' or '"', which no name holds, is a pattern, as the platform
+// takes it: FindFile lists every entry that it matches. A listing holds what the
+// platform lists, hidden entries and links included, a link with its own length.
 #pragma once
 
 #include "framework/afx.h"

@@ -7,7 +7,7 @@
 // iFile 0xFFFFFFFF: the number of dropped items. pszFile null: the length of
 // item iFile's name without its terminator. Otherwise copies at most cch - 1
 // bytes of the name and a terminator, and returns the bytes copied. Names are
-// the system's own bytes.
+// paths in the form the file search takes (framework/file_find.h).
 UINT AfxDragQueryFile(HDROP hDrop, UINT iFile, char* pszFile, UINT cch);
 // Releases the drop; the handle is not used again.
 void AfxDragFinish(HDROP hDrop);

@@ -1,12 +1,15 @@
-// Windows back end of CFileFind, on the ANSI forms of the platform's file search.
-// Paths are byte strings in the ANSI code page and go to the system untouched.
+// Windows back end of CFileFind, on the wide forms of the platform's file search.
+// Entries are reached by their real names through the long-path form; the ANSI
+// names and paths are made for display only (framework/win32/wide_path.h).
 #include "framework/win32/win32.h"
 
 #include "framework/file_find.h"
+#include "framework/win32/wide_path.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,27 +17,14 @@
 namespace
 {
 
-constexpr size_t npos = std::string::npos;
-
-bool IsSeparator(char c)
+bool IsSeparator(wchar_t c)
 {
-    return c == '\\' || c == '/';
+    return c == L'\\' || c == L'/';
 }
 
-// The system takes these as wildcards in a search pattern. No stored name holds one,
-// but a name the ANSI code page cannot hold comes back with '?' in it, and as a
-// pattern that could match a different file.
-bool HasWildcard(const char* pszName)
+bool StartsWith(const std::wstring& text, const wchar_t* pszStart)
 {
-    return strpbrk(pszName, "*?<>\"") != nullptr;
-}
-
-bool PathHasWildcard(const char* pszPath)
-{
-    // "\\?\" is the prefix of a path taken as it is, not a pattern.
-    if (strncmp(pszPath, "\\\\?\\", 4) == 0)
-        pszPath += 4;
-    return HasWildcard(pszPath);
+    return text.compare(0, wcslen(pszStart), pszStart) == 0;
 }
 
 // What the C library would make of a system error code.
@@ -76,40 +66,68 @@ void SetErrnoFromLastError()
     errno = ErrnoOf(GetLastError());
 }
 
-// Walked by character: in a double-byte code page such as GBK a character's second
-// byte can be '\\'.
-struct PathSplit
+// Where the part after `from` ends once nParts more parts are passed.
+size_t SkipParts(const std::wstring& path, size_t from, int nParts)
 {
-    size_t nEnd = 0;              // where the path ends without its trailing separators
-    size_t nLastSeparator = npos; // the separator before the last component
-};
-
-PathSplit Split(const std::string& path)
-{
-    PathSplit split;
-    size_t nSeparator = npos;
-    for (size_t i = 0; i < path.size();)
+    size_t i = from;
+    for (int n = 0; n < nParts; ++n)
     {
-        if (IsSeparator(path[i]))
-        {
-            nSeparator = i++;
-            continue;
-        }
-        bool bDouble = IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size();
-        i += bDouble ? 2 : 1;
-        split.nEnd = i;
-        split.nLastSeparator = nSeparator;
+        while (i < path.size() && IsSeparator(path[i]))
+            ++i;
+        while (i < path.size() && !IsSeparator(path[i]))
+            ++i;
     }
-    return split;
+    return i;
 }
 
-bool FullPath(const char* pszPath, std::string& out)
+// How much of an absolute path is its root, which no listing holds: "C:",
+// "\\server\share", "\\?\C:", "\\?\UNC\server\share".
+size_t RootLength(const std::wstring& path)
 {
-    DWORD nSize = GetFullPathNameA(pszPath, 0, nullptr, nullptr);
+    if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\"))
+    {
+        if (path.compare(4, 4, L"UNC\\") == 0)
+            return SkipParts(path, 8, 2);
+        if (path.size() >= 6 && path[5] == L':')
+            return 6;
+        return SkipParts(path, 4, 1);
+    }
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return SkipParts(path, 2, 2);
+    if (path.size() >= 2 && path[1] == L':')
+        return 2;
+    return 0;
+}
+
+// The path without its trailing separators, but never shorter than its root.
+size_t TrimmedEnd(const std::wstring& path)
+{
+    const size_t nRoot = RootLength(path);
+    size_t nEnd = path.size();
+    while (nEnd > nRoot && IsSeparator(path[nEnd - 1]))
+        --nEnd;
+    return nEnd;
+}
+
+// The long-path form, which the system takes as it stands: no length limit, no
+// name rewritten. The path must already be absolute and tidy.
+std::wstring SystemPath(const std::wstring& path)
+{
+    if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\"))
+        return path;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
+// Absolute, with "." and ".." resolved and '/' made '\'.
+bool FullPath(const std::wstring& path, std::wstring& out)
+{
+    DWORD nSize = path.empty() ? 0 : GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     while (nSize != 0)
     {
         out.resize(nSize);
-        DWORD nGot = GetFullPathNameA(pszPath, nSize, out.data(), nullptr);
+        DWORD nGot = GetFullPathNameW(path.c_str(), nSize, out.data(), nullptr);
         if (nGot != 0 && nGot < nSize)
         {
             out.resize(nGot);
@@ -117,8 +135,27 @@ bool FullPath(const char* pszPath, std::string& out)
         }
         nSize = nGot; // more when the current folder changed in between
     }
+    if (path.empty())
+        SetLastError(ERROR_PATH_NOT_FOUND);
     SetErrnoFromLastError();
     return false;
+}
+
+bool FullPath(const char* pszPath, std::wstring& out)
+{
+    return FullPath(WidePath(pszPath), out);
+}
+
+// The platform takes these in a search's last part as wildcards; no name holds one.
+bool IsPattern(const std::wstring& name)
+{
+    return name.find_first_of(L"*?<>\"") != std::wstring::npos;
+}
+
+bool IsDotsName(const wchar_t* pszName)
+{
+    return pszName[0] == L'.' &&
+           (pszName[1] == L'\0' || (pszName[1] == L'.' && pszName[2] == L'\0'));
 }
 
 } // namespace
@@ -127,14 +164,15 @@ struct CFileFind::Impl
 {
     // Absolute, without a trailing separator, so "C:" for a drive's root. Empty for a
     // root found by itself, whose name is then its whole path.
-    std::string folder;
+    std::wstring folder;
     // A listing keeps its handle until the last entry has been read ahead.
     HANDLE hFind = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAA current;
-    WIN32_FIND_DATAA next; // read ahead, so FindNextFile can tell whether more follow
+    WIN32_FIND_DATAW current;
+    WIN32_FIND_DATAW next; // read ahead, so FindNextFile can tell whether more follow
     bool bCurrent = false;
     bool bNext = false;
-    mutable std::string path;
+    std::string name;         // the current entry's name, for display
+    mutable std::string path; // its path, for display
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -148,21 +186,34 @@ struct CFileFind::Impl
         hFind = INVALID_HANDLE_VALUE;
     }
 
-    std::string EntryPath() const
+    std::wstring EntryPath() const
     {
         if (folder.empty())
             return current.cFileName;
-        std::string entry = folder;
-        entry += '\\';
-        entry += current.cFileName;
-        return entry;
+        return folder + L'\\' + current.cFileName;
     }
 
-    static std::unique_ptr<Impl> List(std::string absoluteFolder)
+    // The current entry as a folder to list: "." and ".." resolved, the rest by name.
+    bool EntryFolder(std::wstring& out) const
+    {
+        if (IsDotsName(current.cFileName))
+        {
+            if (!FullPath(EntryPath(), out))
+                return false;
+        }
+        else
+            out = EntryPath();
+        out.resize(TrimmedEnd(out));
+        return true;
+    }
+
+    // The entries of absoluteFolder that pattern matches.
+    static std::unique_ptr<Impl> List(std::wstring absoluteFolder, const wchar_t* pszPattern)
     {
         auto pImpl = std::make_unique<Impl>();
         pImpl->folder = std::move(absoluteFolder);
-        pImpl->hFind = FindFirstFileA((pImpl->folder + "\\*.*").c_str(), &pImpl->next);
+        pImpl->hFind =
+            FindFirstFileW(SystemPath(pImpl->folder + L'\\' + pszPattern).c_str(), &pImpl->next);
         if (pImpl->hFind == INVALID_HANDLE_VALUE)
         {
             SetErrnoFromLastError();
@@ -174,31 +225,31 @@ struct CFileFind::Impl
 
     // The one entry at entryPath, in the folder parentFolder; with no parentFolder,
     // entryPath is a root such as "C:\".
-    static std::unique_ptr<Impl> Lookup(const std::string& entryPath, std::string parentFolder)
+    static std::unique_ptr<Impl> Lookup(const std::wstring& entryPath, std::wstring parentFolder)
     {
         auto pImpl = std::make_unique<Impl>();
-        WIN32_FIND_DATAA& data = pImpl->next;
+        WIN32_FIND_DATAW& data = pImpl->next;
         if (parentFolder.empty())
         {
             // A root is in no listing: it stands by itself, named by its path.
-            DWORD nAttributes = GetFileAttributesA(entryPath.c_str());
+            DWORD nAttributes = GetFileAttributesW(SystemPath(entryPath).c_str());
             if (nAttributes == INVALID_FILE_ATTRIBUTES)
             {
                 SetErrnoFromLastError();
                 return nullptr;
             }
-            if (entryPath.size() >= sizeof data.cFileName)
+            if (entryPath.size() >= sizeof data.cFileName / sizeof data.cFileName[0])
             {
                 errno = ENAMETOOLONG;
                 return nullptr;
             }
-            data = WIN32_FIND_DATAA{};
+            data = WIN32_FIND_DATAW{};
             data.dwFileAttributes = nAttributes;
-            memcpy(data.cFileName, entryPath.c_str(), entryPath.size() + 1);
+            wmemcpy(data.cFileName, entryPath.c_str(), entryPath.size() + 1);
         }
         else
         {
-            HANDLE hFind = FindFirstFileA(entryPath.c_str(), &data);
+            HANDLE hFind = FindFirstFileW(SystemPath(entryPath).c_str(), &data);
             if (hFind == INVALID_HANDLE_VALUE)
             {
                 SetErrnoFromLastError();
@@ -223,26 +274,43 @@ BOOL CFileFind::FindFile(const char* pszPath)
         errno = EINVAL;
         return FALSE;
     }
-    if (PathHasWildcard(pszPath))
+    std::wstring full;
+    if (!FullPath(pszPath, full))
+        return FALSE;
+    const size_t nRoot = RootLength(full);
+    const size_t nEnd = TrimmedEnd(full);
+    if (nEnd <= nRoot)
+    {
+        auto pRoot = Impl::Lookup(full.substr(0, nRoot) + L'\\', std::wstring());
+        if (!pRoot)
+            return FALSE;
+        m_pImpl = std::move(pRoot);
+        return TRUE;
+    }
+    size_t nSeparator = nEnd - 1;
+    while (nSeparator > nRoot && !IsSeparator(full[nSeparator]))
+        --nSeparator;
+    if (!IsSeparator(full[nSeparator]))
     {
         errno = ENOENT;
         return FALSE;
     }
-    std::string full;
-    if (!FullPath(pszPath, full))
-        return FALSE;
-    PathSplit split = Split(full);
-    std::string entry = full.substr(0, split.nEnd);
-    std::string parent;
-    if (split.nLastSeparator == npos)
-        entry += '\\'; // a drive's root
-    else
-        parent = full.substr(0, Split(full.substr(0, split.nLastSeparator)).nEnd);
-    auto pNext = Impl::Lookup(entry, std::move(parent));
+    std::wstring parent = full.substr(0, nSeparator);
+    parent.resize(TrimmedEnd(parent));
+    const std::wstring name = full.substr(nSeparator + 1, nEnd - nSeparator - 1);
+    if (IsPattern(name))
+    {
+        auto pMatches = Impl::List(std::move(parent), name.c_str());
+        if (!pMatches)
+            return FALSE;
+        m_pImpl = std::move(pMatches);
+        return TRUE;
+    }
+    auto pNext = Impl::Lookup(full.substr(0, nEnd), std::move(parent));
     if (!pNext)
         return FALSE;
     // "dir\" names the folder dir, and nothing when dir is a file.
-    if (split.nEnd < full.size() && !(pNext->next.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (nEnd < full.size() && !(pNext->next.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     {
         errno = ENOTDIR;
         return FALSE;
@@ -259,16 +327,12 @@ BOOL CFileFind::FindFile(const CFileFind& search)
         return FALSE;
     }
     const Impl& from = *search.m_pImpl;
-    if (HasWildcard(from.current.cFileName))
-    {
-        errno = ENOENT;
-        return FALSE;
-    }
     auto pNext = Impl::Lookup(from.EntryPath(), from.folder);
     if (!pNext)
         return FALSE;
     // The listed name stands: looked up by name, "." would come back as its folder's.
-    memcpy(pNext->next.cFileName, from.current.cFileName, sizeof from.current.cFileName);
+    wmemcpy(pNext->next.cFileName, from.current.cFileName,
+            sizeof from.current.cFileName / sizeof from.current.cFileName[0]);
     m_pImpl = std::move(pNext);
     return TRUE;
 }
@@ -280,16 +344,11 @@ BOOL CFileFind::FindEntries(const char* pszFolder)
         errno = EINVAL;
         return FALSE;
     }
-    if (PathHasWildcard(pszFolder))
-    {
-        errno = ENOENT;
-        return FALSE;
-    }
-    std::string full;
+    std::wstring full;
     if (!FullPath(pszFolder, full))
         return FALSE;
-    full.resize(Split(full).nEnd);
-    auto pNext = Impl::List(std::move(full));
+    full.resize(TrimmedEnd(full));
+    auto pNext = Impl::List(std::move(full), L"*.*");
     if (!pNext)
         return FALSE;
     m_pImpl = std::move(pNext);
@@ -309,14 +368,10 @@ BOOL CFileFind::FindEntries(const CFileFind& search)
         errno = ENOTDIR;
         return FALSE;
     }
-    if (HasWildcard(from.current.cFileName))
-    {
-        errno = ENOENT;
+    std::wstring folder;
+    if (!from.EntryFolder(folder))
         return FALSE;
-    }
-    std::string folder = from.EntryPath();
-    folder.resize(Split(folder).nEnd);
-    auto pNext = Impl::List(std::move(folder));
+    auto pNext = Impl::List(std::move(folder), L"*.*");
     if (!pNext)
         return FALSE;
     // Only now: search may be this very object.
@@ -331,8 +386,9 @@ BOOL CFileFind::FindNextFile()
     Impl& s = *m_pImpl;
     s.current = s.next;
     s.bCurrent = true;
+    s.name = DisplayText(s.current.cFileName);
     // Any failure to read ahead ends the listing, as the end of the folder would.
-    s.bNext = s.hFind != INVALID_HANDLE_VALUE && ::FindNextFileA(s.hFind, &s.next);
+    s.bNext = s.hFind != INVALID_HANDLE_VALUE && ::FindNextFileW(s.hFind, &s.next);
     if (!s.bNext)
         s.EndSearch(); // a walk then holds no handle for a level it has read through
     return s.bNext;
@@ -340,10 +396,7 @@ BOOL CFileFind::FindNextFile()
 
 BOOL CFileFind::IsDots() const
 {
-    if (!m_pImpl || !m_pImpl->bCurrent)
-        return FALSE;
-    const char* pszName = m_pImpl->current.cFileName;
-    return pszName[0] == '.' && (pszName[1] == '\0' || (pszName[1] == '.' && pszName[2] == '\0'));
+    return m_pImpl && m_pImpl->bCurrent && IsDotsName(m_pImpl->current.cFileName);
 }
 
 BOOL CFileFind::IsDirectory() const
@@ -356,7 +409,7 @@ const char* CFileFind::GetFilePath() const
 {
     if (!m_pImpl || !m_pImpl->bCurrent)
         return "";
-    m_pImpl->path = m_pImpl->EntryPath();
+    m_pImpl->path = DisplayText(m_pImpl->EntryPath());
     return m_pImpl->path.c_str();
 }
 
@@ -364,7 +417,7 @@ const char* CFileFind::GetFileName() const
 {
     if (!m_pImpl || !m_pImpl->bCurrent)
         return "";
-    return m_pImpl->current.cFileName;
+    return m_pImpl->name.c_str();
 }
 
 unsigned long long CFileFind::GetLength() const
@@ -372,7 +425,7 @@ unsigned long long CFileFind::GetLength() const
     if (!m_pImpl || !m_pImpl->bCurrent ||
         (m_pImpl->current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return 0;
-    const WIN32_FIND_DATAA& data = m_pImpl->current;
+    const WIN32_FIND_DATAW& data = m_pImpl->current;
     return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -383,7 +436,7 @@ FILE* CFileFind::OpenFile() const
         errno = EINVAL;
         return nullptr;
     }
-    return fopen(GetFilePath(), "rb");
+    return _wfopen(SystemPath(m_pImpl->EntryPath()).c_str(), L"rb");
 }
 
 void CFileFind::Close()
@@ -393,8 +446,9 @@ void CFileFind::Close()
 
 BOOL IsFolder(const char* pszPath)
 {
-    if (pszPath == nullptr)
+    std::wstring full;
+    if (pszPath == nullptr || !FullPath(pszPath, full))
         return FALSE;
-    DWORD nAttributes = GetFileAttributesA(pszPath);
+    DWORD nAttributes = GetFileAttributesW(SystemPath(full).c_str());
     return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }

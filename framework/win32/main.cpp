@@ -1,8 +1,14 @@
 #include "framework/win32/win32.h"
 
 #include "framework/win32/entry.h"
+#include "framework/win32/wide_path.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
+#include <string>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    return AfxWinMain(lpCmdLine);
+    // Not the ANSI command line: the system has already converted it, and a path
+    // the code page cannot hold would name nothing, or another file.
+    static const std::string commandLine = NarrowCommandLine(GetCommandLineW());
+    return AfxWinMain(commandLine.c_str());
 }

@@ -4,16 +4,15 @@
 #undef FindNextFile
 
 #include "framework/file_find.h"
+#include "framework/win32/wide_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -50,16 +49,22 @@ std::wstring Wide(const std::string& text)
     return wide;
 }
 
-void Write(const std::string& path, const std::string& content)
+void WriteWide(const std::wstring& path, const std::string& content)
 {
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << "error " << GetLastError();
     DWORD nWritten = 0;
     BOOL bWritten =
         ::WriteFile(hFile, content.data(), static_cast<DWORD>(content.size()), &nWritten, nullptr);
     CloseHandle(hFile);
-    ASSERT_TRUE(bWritten && nWritten == content.size()) << path;
+    ASSERT_TRUE(bWritten && nWritten == content.size());
+}
+
+void Write(const std::string& path, const std::string& content)
+{
+    SCOPED_TRACE(path);
+    WriteWide(Wide(path), content);
 }
 
 // Extended without writing: the host file system keeps it sparse.
@@ -115,10 +120,13 @@ std::set<std::string> Names(const std::map<std::string, Seen>& seen)
     return names;
 }
 
-// Every file under a folder, by path, with its content, walked as the hashing walk does.
-std::map<std::string, std::string> Walk(const std::string& folder)
+// Every file under a folder, by the path shown for it, with its content, walked as the
+// hashing walk does. Two files may show the same path: each is counted.
+using Files = std::multiset<std::pair<std::string, std::string>>;
+
+Files Walk(const std::string& folder)
 {
-    std::map<std::string, std::string> files;
+    Files files;
     std::vector<std::unique_ptr<CFileFind>> levels;
     levels.push_back(std::make_unique<CFileFind>());
     EXPECT_TRUE(levels.back()->FindEntries(folder.c_str())) << folder;
@@ -147,8 +155,14 @@ std::map<std::string, std::string> Walk(const std::string& folder)
         EXPECT_NE(pFile, nullptr) << level.GetFilePath() << ": errno " << errno;
         if (pFile == nullptr)
             continue;
-        files[level.GetFilePath()] = ReadAll(pFile);
+        const std::string content = ReadAll(pFile);
         fclose(pFile);
+        // The length comes from the entry looked up again, as the hashing does.
+        CFileFind again;
+        EXPECT_TRUE(again.FindFile(level)) << level.GetFilePath();
+        again.FindNextFile();
+        EXPECT_EQ(again.GetLength(), content.size()) << level.GetFilePath();
+        files.emplace(level.GetFilePath(), content);
     }
     return files;
 }
@@ -164,6 +178,28 @@ bool MoveTo(CFileFind& find, const std::string& name)
             return true;
     }
     return false;
+}
+
+// The C++ library's remove_all stops at a path past MAX_PATH.
+bool RemoveTree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((path + L"\\*").c_str(), &data);
+    bool bRemoved = hFind != INVALID_HANDLE_VALUE;
+    while (bRemoved)
+    {
+        const std::wstring name = data.cFileName;
+        const std::wstring entry = path + L"\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            bRemoved = name == L"." || name == L".." || RemoveTree(entry);
+        else
+            bRemoved = DeleteFileW(entry.c_str());
+        if (bRemoved && !::FindNextFileW(hFind, &data))
+            break;
+    }
+    if (hFind != INVALID_HANDLE_VALUE)
+        FindClose(hFind);
+    return bRemoved && RemoveDirectoryW(path.c_str());
 }
 
 class FileFindTest : public ::testing::Test
@@ -188,9 +224,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(SetCurrentDirectoryA(m_cwd.c_str()));
-        std::error_code error;
-        std::filesystem::remove_all(Wide(m_dir), error);
-        EXPECT_FALSE(error) << error.message();
+        EXPECT_TRUE(RemoveTree(L"\\\\?\\" + Wide(m_dir))); // long paths too
     }
 
     std::string Path(const std::string& name) const { return m_dir + "\\" + name; }
@@ -322,12 +356,8 @@ TEST_F(FileFindTest, FindFileFindsTheOneEntryAPathNames)
         {"five\\", ENOTDIR, false, 0, "", ""},
         {"missing", ENOENT, false, 0, "", ""},
         {"missing\\five", ENOENT, false, 0, "", ""},
-        // Each would match an entry as a pattern.
-        {"fiv?", ENOENT, false, 0, "", ""},
-        {"f*", ENOENT, false, 0, "", ""},
-        {"*.*", ENOENT, false, 0, "", ""},
+        // A wildcard short of the last part makes no pattern.
         {"su?\\inner", ENOENT, false, 0, "", ""},
-        {"sub\\inne<", ENOENT, false, 0, "", ""},
     };
     for (const Case& c : cases)
     {
@@ -358,7 +388,7 @@ TEST_F(FileFindTest, FindFileFindsTheOneEntryAPathNames)
 
 TEST_F(FileFindTest, SearchesReachTheirEntriesThroughAnotherSearch)
 {
-    std::map<std::string, std::string> expected = {
+    Files expected = {
         {Path("five"), "12345"},
         {Path("sub\\inner"), "xyz"},
         {Path("sub\\deeper\\leaf"), kLeaf},
@@ -412,7 +442,7 @@ TEST_F(FileFindTest, GbkNamesPassThroughByteForByte)
     EXPECT_EQ(Names(Collect(find, m_dir)),
               (std::set<std::string>{".", "..", "five", "sub", kGbkFile, kGbkFolder}));
 
-    std::map<std::string, std::string> expected = {
+    Files expected = {
         {Path("five"), "12345"},
         {Path("sub\\inner"), "xyz"},
         {Path("sub\\deeper\\leaf"), kLeaf},
@@ -450,33 +480,247 @@ TEST_F(FileFindTest, GbkNamesPassThroughByteForByte)
     }
 }
 
-TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreNoPatterns)
+TEST_F(FileFindTest, APatternListsEveryEntryItMatches)
 {
-    // U+0E01 has no GBK form; listed, a\u0e01b reads "a?b", which as a pattern matches axb.
-    std::wstring wideDir = Wide(m_dir);
-    HANDLE hFile = CreateFileW((wideDir + L"\\a\u0e01b").c_str(), GENERIC_WRITE, 0, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
-    CloseHandle(hFile);
-    ASSERT_TRUE(CreateDirectoryW((wideDir + L"\\s\u0e01b").c_str(), nullptr));
-    ASSERT_NO_FATAL_FAILURE(Write(Path("axb"), "not this one"));
-    ASSERT_NO_FATAL_FAILURE(MakeFolder(Path("sxb")));
-
-    CFileFind find;
-    for (const char* pszName : {"a?b", "s?b"})
+    ASSERT_NO_FATAL_FAILURE(Write(Path("fig"), "f"));
+    ASSERT_NO_FATAL_FAILURE(Write(Path("sub\\in"), "in"));
+    ASSERT_TRUE(SetCurrentDirectoryA(m_dir.c_str()));
+    // clang-format off
+    struct Case
     {
-        SCOPED_TRACE(pszName);
-        ASSERT_TRUE(find.FindEntries(m_dir.c_str()));
-        ASSERT_TRUE(MoveTo(find, pszName));
-        CFileFind other;
+        std::string pattern;
+        std::string folder; // of the matches
+        std::set<std::string> names;
+    } cases[] = {
+        {"fiv?",                   m_dir,       {"five"}},
+        {"fi?",                    m_dir,       {"fig"}},
+        {"f*",                     m_dir,       {"five", "fig"}},
+        {"*.*",                    m_dir,       {".", "..", "five", "fig", "sub"}},
+        {"s*",                     m_dir,       {"sub"}},
+        {Path("sub\\in*"),         Path("sub"), {"in", "inner"}},
+        {"sub/??",                 Path("sub"), {"..", "in"}},
+        {".\\sub\\..\\sub\\d*",   Path("sub"), {"deeper"}},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_FALSE(IsFolder(c.pattern.c_str()));
+        CFileFind find;
+        ASSERT_TRUE(find.FindFile(c.pattern.c_str()));
+        EXPECT_EQ(Names(Collect(find, c.folder)), c.names);
+    }
+
+    // A folder that a pattern matches is walked like any other.
+    CFileFind find;
+    ASSERT_TRUE(find.FindFile("s*"));
+    find.FindNextFile();
+    CFileFind sub;
+    ASSERT_TRUE(sub.FindEntries(find));
+    EXPECT_EQ(Names(Collect(sub, Path("sub"))),
+              (std::set<std::string>{".", "..", "in", "inner", "deeper"}));
+
+    for (const char* pszPattern : {"x*", "fiv??", "missing\\*"})
+    {
+        SCOPED_TRACE(pszPattern);
         errno = 0;
-        EXPECT_FALSE(other.FindFile(find));
+        EXPECT_FALSE(find.FindFile(pszPattern));
         EXPECT_EQ(errno, ENOENT);
     }
-    CFileFind other; // find is left on s?b
-    errno = 0;
-    EXPECT_FALSE(other.FindEntries(find));
-    EXPECT_EQ(errno, ENOENT);
+}
+
+// Names the code page cannot hold, each with what the system's conversion shows for it:
+// '?' for a character with no GBK form (each half of a surrogate pair), or a look-alike.
+// Wine shows a name's '|' as a private character, which GBK lacks too.
+// clang-format off
+const struct
+{
+    std::wstring wide;
+    std::string shown;
+} kForeignNames[] = {
+    {L"p\u00b2q.txt",                "p2q.txt"},
+    {L"\u00b5s.txt",                 "\xa6\xcc" "s.txt"}, // micro sign, shown as Greek mu
+    {L"\ub4dc\ub86d.txt",            "??.txt"},
+    {L"cr\u00e8me br\u00fbl\u00e9e.txt", "cr\xa8\xa8me br?l\xa8\xa6" "e.txt"},
+    {L"\ud3f4\ub354",                "??"},
+    {L"emoji\U0001F600dir",          "emoji??dir"},
+    {L"pipe\uf07cdir",               "pipe?dir"},
+    {L"na\u00efve",                  "na?ve"},
+};
+// clang-format on
+
+TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
+{
+    const std::wstring dir = Wide(m_dir);
+    // Beside each look-alike, the name it is shown as: both must be hashed, each as itself.
+    ASSERT_NO_FATAL_FAILURE(Write(Path("p2q.txt"), "plain two"));
+    ASSERT_NO_FATAL_FAILURE(Write(Path("\xa6\xcc"
+                                       "s.txt"),
+                                  "Greek mu"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\p\u00b2q.txt", "superscript two"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\\u00b5s.txt", "micro sign"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\\ub4dc\ub86d.txt", "korean"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\cr\u00e8me br\u00fbl\u00e9e.txt", "latin"));
+    for (const wchar_t* pszFolder :
+         {L"\ud3f4\ub354", L"emoji\U0001F600dir", L"pipe\uf07cdir", L"na\u00efve"})
+    {
+        ASSERT_TRUE(CreateDirectoryW((dir + L"\\" + pszFolder).c_str(), nullptr));
+        ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\" + pszFolder + L"\\in", "in"));
+        ASSERT_NO_FATAL_FAILURE(
+            WriteWide(dir + L"\\" + pszFolder + L"\\\ub4dc\ub86d.txt", "korean inside"));
+    }
+    // A GBK folder holding a name it cannot hold.
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(Path(kGbkFolder)));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(Wide(Path(kGbkFolder)) + L"\\\ub4dc\ub86d.txt", "in gbk"));
+
+    Files expected = {
+        {Path("five"), "12345"},
+        {Path("sub\\inner"), "xyz"},
+        {Path("sub\\deeper\\leaf"), kLeaf},
+        {Path("p2q.txt"), "plain two"},
+        {Path("p2q.txt"), "superscript two"},
+        {Path("\xa6\xcc"
+              "s.txt"),
+         "Greek mu"},
+        {Path("\xa6\xcc"
+              "s.txt"),
+         "micro sign"},
+        {Path("??.txt"), "korean"},
+        {Path("cr\xa8\xa8me br?l\xa8\xa6"
+              "e.txt"),
+         "latin"},
+        {Path(kGbkFolder + "\\??.txt"), "in gbk"},
+    };
+    for (const char* pszFolder : {"??", "emoji??dir", "pipe?dir", "na?ve"})
+    {
+        expected.emplace(Path(pszFolder) + "\\in", "in");
+        expected.emplace(Path(pszFolder) + "\\??.txt", "korean inside");
+    }
+    EXPECT_EQ(Walk(m_dir), expected);
+
+    // Handed over as the program is handed a dropped item or a quoted path.
+    for (const auto& name : kForeignNames)
+    {
+        const std::string narrow = NarrowPath(dir + L"\\" + name.wide);
+        SCOPED_TRACE(name.shown);
+        EXPECT_EQ(narrow[0], '|');
+        CFileFind one;
+        ASSERT_TRUE(one.FindFile(narrow.c_str()));
+        EXPECT_FALSE(one.FindNextFile());
+        EXPECT_EQ(one.GetFileName(), name.shown);
+        EXPECT_EQ(one.GetFilePath(), Path(name.shown));
+        const bool bFolder = name.wide.find(L'.') == std::wstring::npos;
+        EXPECT_EQ(one.IsDirectory() != FALSE, bFolder);
+        EXPECT_EQ(IsFolder(narrow.c_str()) != FALSE, bFolder);
+        CFileFind listing;
+        EXPECT_EQ(listing.FindEntries(narrow.c_str()) != FALSE, bFolder);
+        if (bFolder)
+        {
+            EXPECT_EQ(Names(Collect(listing, Path(name.shown))),
+                      (std::set<std::string>{".", "..", "in", "??.txt"}));
+            continue;
+        }
+        FILE* pFile = one.OpenFile();
+        ASSERT_NE(pFile, nullptr);
+        const std::string content = ReadAll(pFile);
+        fclose(pFile);
+        EXPECT_NE(content, "plain two");
+        EXPECT_NE(content, "Greek mu");
+    }
+}
+
+TEST_F(FileFindTest, NarrowFormRoundTrips)
+{
+    // clang-format off
+    struct Case
+    {
+        std::wstring wide;
+        std::string narrow;
+    } cases[] = {
+        {L"",                      ""},
+        {L"C:\\a b\\x.txt",        "C:\\a b\\x.txt"},
+        {kGbkFileWide,             kGbkFile},                    // GBK converts both ways
+        {L"caf\u00e9",             "caf\xa8\xa6"},
+        {L"\u00b2",                "|00b2"},                     // would come back as "2"
+        {L"a\U0001F600",           "|0061d83dde00"},             // would come back as "a??"
+        {L"|x",                    "|007c0078"},                 // would read as marked
+        {L"\xdc00",                "|dc00"},                     // a lone surrogate too
+    };
+    // clang-format on
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.narrow);
+        EXPECT_EQ(NarrowPath(c.wide), c.narrow);
+        EXPECT_EQ(WidePath(c.narrow.c_str()), c.wide);
+    }
+    for (const char* pszMalformed : {"|00b", "|00g2", "|0061d"})
+        EXPECT_EQ(WidePath(pszMalformed), L"") << pszMalformed;
+}
+
+TEST_F(FileFindTest, CommandLineKeepsItsQuotesAndEveryPath)
+{
+    // clang-format off
+    struct Case
+    {
+        std::wstring commandLine;
+        std::string after; // what the program is given
+    } cases[] = {
+        {L"kelomd5.exe",                              ""},
+        {L"kelomd5.exe  \t \"a\" b",                  "\"a\" b"},
+        {L"\"C:\\my files\\kelomd5.exe\" \"a\"",      "\"a\""},
+        {L"C:\\x\"y z\"\\kelomd5.exe \"a\"",          "\"a\""},
+        {L"k \"" + kGbkFileWide + L"\" \"\"",         "\"" + kGbkFile + "\" \"\""},
+        {L"k x\"p\u00b2q\"\"\u00b5\" y\u00b2 \"unterminated \ub4dc",
+         "x\"|007000b20071\"\"|00b5\"|0020007900b20020\"|0075006e007400650072006d0069006e00610074006500640020b4dc"},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.after);
+        EXPECT_EQ(NarrowCommandLine(c.commandLine.c_str()), c.after);
+    }
+}
+
+TEST_F(FileFindTest, LongPathsAreListedAndOpened)
+{
+    // Past 300 bytes, made of parts the code page holds and parts it cannot.
+    std::wstring wide = Wide(m_dir);
+    std::string shown = m_dir;
+    for (int i = 0; wide.size() < 300; ++i)
+    {
+        const std::wstring part = std::wstring(50, L'a' + i) + L"\ud3f4";
+        wide += L"\\" + part;
+        shown += "\\" + std::string(50, 'a' + i) + "?";
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wide).c_str(), nullptr)) << GetLastError();
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteWide(L"\\\\?\\" + wide + L"\\deep.txt", "deep"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(L"\\\\?\\" + wide + L"\\\u00b2", "deeper"));
+    ASSERT_GT(shown.size(), 300u);
+
+    Files expected = {
+        {Path("five"), "12345"},
+        {Path("sub\\inner"), "xyz"},
+        {Path("sub\\deeper\\leaf"), kLeaf},
+        {shown + "\\deep.txt", "deep"},
+        {shown + "\\2", "deeper"},
+    };
+    EXPECT_EQ(Walk(m_dir), expected);
+
+    const std::string narrow = NarrowPath(wide);
+    EXPECT_TRUE(IsFolder(narrow.c_str()));
+    CFileFind find;
+    ASSERT_TRUE(find.FindEntries(narrow.c_str()));
+    EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "2"}));
+    ASSERT_TRUE(find.FindFile(NarrowPath(wide + L"\\deep.txt").c_str()));
+    EXPECT_FALSE(find.FindNextFile());
+    EXPECT_EQ(find.GetFilePath(), shown + "\\deep.txt");
+    EXPECT_EQ(find.GetLength(), 4u);
+    FILE* pFile = find.OpenFile();
+    ASSERT_NE(pFile, nullptr) << errno;
+    EXPECT_EQ(ReadAll(pFile), "deep");
+    fclose(pFile);
+    ASSERT_TRUE(find.FindFile(NarrowPath(wide + L"\\*").c_str()));
+    EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "2"}));
 }
 
 TEST_F(FileFindTest, FindNextFileSaysWhetherMoreFollow)
