@@ -109,20 +109,22 @@ size_t TrimmedEnd(const std::wstring& path)
     return nEnd;
 }
 
-// The long-path form, which the system takes as it stands: no length limit, no
-// name rewritten. The path must already be absolute and tidy.
-std::wstring SystemPath(const std::wstring& path)
+bool IsLiteral(const std::wstring& path)
 {
-    if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\"))
-        return path;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
+    return StartsWith(path, L"\\\\?\\");
 }
 
-// Absolute, with "." and ".." resolved and '/' made '\'.
-bool FullPath(const std::wstring& path, std::wstring& out)
+// Absolute, with "." and ".." resolved and '/' made '\'. A path in the long-path
+// form is taken as it stands, as the system takes it: a dropped item comes so,
+// since its name may end in a dot or a blank, which the resolving would drop.
+bool FullPath(const char* pszPath, std::wstring& out)
 {
+    const std::wstring path = WidePath(pszPath);
+    if (IsLiteral(path))
+    {
+        out = path;
+        return true;
+    }
     DWORD nSize = path.empty() ? 0 : GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     while (nSize != 0)
     {
@@ -141,15 +143,56 @@ bool FullPath(const std::wstring& path, std::wstring& out)
     return false;
 }
 
-bool FullPath(const char* pszPath, std::wstring& out)
+// An absolute path as the user knows it, without the long-path prefix.
+std::wstring Shown(const std::wstring& path)
 {
-    return FullPath(WidePath(pszPath), out);
+    if (StartsWith(path, L"\\\\?\\UNC\\"))
+        return L"\\\\" + path.substr(8);
+    if (IsLiteral(path))
+        return path.substr(4);
+    return path;
 }
 
-// The platform takes these in a search's last part as wildcards; no name holds one.
+// The folder that holds folder, or folder itself for a root.
+std::wstring Parent(const std::wstring& folder)
+{
+    const size_t nSeparator = folder.find_last_of(L"\\/");
+    if (nSeparator == std::wstring::npos || nSeparator < RootLength(folder))
+        return folder;
+    std::wstring parent = folder.substr(0, nSeparator);
+    parent.resize(TrimmedEnd(parent));
+    return parent;
+}
+
+// The platform takes these in the last part of a search as wildcards. No Windows
+// name holds one, but a Linux name listed by Wine may.
 bool IsPattern(const std::wstring& name)
 {
     return name.find_first_of(L"*?<>\"") != std::wstring::npos;
+}
+
+// Fit to stand in a path.
+bool IsPathName(const wchar_t* pszName)
+{
+    for (const wchar_t* p = pszName; *p != L'\0'; ++p)
+    {
+        if (*p < L' ' || wcschr(L"<>:\"/\\|?*", *p) != nullptr)
+            return false;
+    }
+    return true;
+}
+
+// Wine lists a Linux name as it stands, with characters that no Windows path may
+// hold: the system refuses such a path, and as a pattern '*' or '?' could reach
+// another file. Such an entry is reached by the short name the system made for it,
+// when that is fit for a path. Null when it cannot be reached.
+const wchar_t* ReachableName(const WIN32_FIND_DATAW& data)
+{
+    if (IsPathName(data.cFileName))
+        return data.cFileName;
+    if (data.cAlternateFileName[0] != L'\0' && IsPathName(data.cAlternateFileName))
+        return data.cAlternateFileName;
+    return nullptr;
 }
 
 bool IsDotsName(const wchar_t* pszName)
@@ -162,9 +205,13 @@ bool IsDotsName(const wchar_t* pszName)
 
 struct CFileFind::Impl
 {
-    // Absolute, without a trailing separator, so "C:" for a drive's root. Empty for a
-    // root found by itself, whose name is then its whole path.
+    // Absolute, without a trailing separator, so "C:" for a drive's root; in the
+    // entries' own names, for display. Empty for a root found by itself, whose name
+    // is then its whole path.
     std::wstring folder;
+    // The same folder as the system is asked for it: a name no path may hold is
+    // replaced by its short name.
+    std::wstring route;
     // A listing keeps its handle until the last entry has been read ahead.
     HANDLE hFind = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAW current;
@@ -193,27 +240,51 @@ struct CFileFind::Impl
         return folder + L'\\' + current.cFileName;
     }
 
-    // The current entry as a folder to list: "." and ".." resolved, the rest by name.
-    bool EntryFolder(std::wstring& out) const
+    // The current entry's path as the system is asked for it.
+    bool EntryRoute(std::wstring& out) const
     {
-        if (IsDotsName(current.cFileName))
+        if (folder.empty())
         {
-            if (!FullPath(EntryPath(), out))
-                return false;
+            out = current.cFileName;
+            return true;
         }
-        else
-            out = EntryPath();
-        out.resize(TrimmedEnd(out));
+        const wchar_t* pszName = ReachableName(current);
+        if (!pszName)
+        {
+            errno = ENOENT;
+            return false;
+        }
+        out = route + L'\\' + pszName;
         return true;
     }
 
-    // The entries of absoluteFolder that pattern matches.
-    static std::unique_ptr<Impl> List(std::wstring absoluteFolder, const wchar_t* pszPattern)
+    // The current entry as a folder to list: "." and ".." resolved, the rest by name.
+    bool EntryFolder(std::wstring& shown, std::wstring& reached) const
+    {
+        if (folder.empty() || !IsDotsName(current.cFileName))
+        {
+            if (!EntryRoute(reached))
+                return false;
+            shown = EntryPath();
+            shown.resize(TrimmedEnd(shown));
+            reached.resize(TrimmedEnd(reached));
+            return true;
+        }
+        const bool bUp = current.cFileName[1] == L'.';
+        shown = bUp ? Parent(folder) : folder;
+        reached = bUp ? Parent(route) : route;
+        return true;
+    }
+
+    // The entries that pattern matches in the folder, given both ways.
+    static std::unique_ptr<Impl> List(std::wstring shownFolder, std::wstring reachedFolder,
+                                      const wchar_t* pszPattern)
     {
         auto pImpl = std::make_unique<Impl>();
-        pImpl->folder = std::move(absoluteFolder);
+        pImpl->folder = std::move(shownFolder);
+        pImpl->route = std::move(reachedFolder);
         pImpl->hFind =
-            FindFirstFileW(SystemPath(pImpl->folder + L'\\' + pszPattern).c_str(), &pImpl->next);
+            FindFirstFileW(LongPath(pImpl->route + L'\\' + pszPattern).c_str(), &pImpl->next);
         if (pImpl->hFind == INVALID_HANDLE_VALUE)
         {
             SetErrnoFromLastError();
@@ -223,41 +294,55 @@ struct CFileFind::Impl
         return pImpl;
     }
 
-    // The one entry at entryPath, in the folder parentFolder; with no parentFolder,
-    // entryPath is a root such as "C:\".
-    static std::unique_ptr<Impl> Lookup(const std::wstring& entryPath, std::wstring parentFolder)
+    // The one entry that the system reaches at entryRoute, in the folder given both
+    // ways; with no folder, entryRoute is a root such as "C:\".
+    static std::unique_ptr<Impl> Lookup(const std::wstring& entryRoute, std::wstring shownFolder,
+                                        std::wstring reachedFolder)
     {
         auto pImpl = std::make_unique<Impl>();
         WIN32_FIND_DATAW& data = pImpl->next;
-        if (parentFolder.empty())
+        if (shownFolder.empty())
         {
             // A root is in no listing: it stands by itself, named by its path.
-            DWORD nAttributes = GetFileAttributesW(SystemPath(entryPath).c_str());
+            DWORD nAttributes = GetFileAttributesW(LongPath(entryRoute).c_str());
             if (nAttributes == INVALID_FILE_ATTRIBUTES)
             {
                 SetErrnoFromLastError();
                 return nullptr;
             }
-            if (entryPath.size() >= sizeof data.cFileName / sizeof data.cFileName[0])
+            if (entryRoute.size() >= sizeof data.cFileName / sizeof data.cFileName[0])
             {
                 errno = ENAMETOOLONG;
                 return nullptr;
             }
+            const std::wstring root = Shown(entryRoute);
             data = WIN32_FIND_DATAW{};
             data.dwFileAttributes = nAttributes;
-            wmemcpy(data.cFileName, entryPath.c_str(), entryPath.size() + 1);
+            wmemcpy(data.cFileName, root.c_str(), root.size() + 1);
         }
         else
         {
-            HANDLE hFind = FindFirstFileW(SystemPath(entryPath).c_str(), &data);
+            HANDLE hFind = FindFirstFileW(LongPath(entryRoute).c_str(), &data);
             if (hFind == INVALID_HANDLE_VALUE)
             {
                 SetErrnoFromLastError();
                 return nullptr;
             }
+            // The system takes such a name as a pattern; only the entry of that very
+            // name will do.
+            const wchar_t* pszName = entryRoute.c_str() + entryRoute.find_last_of(L"\\/") + 1;
+            bool bFound = !IsPattern(pszName) || wcscmp(data.cFileName, pszName) == 0;
+            while (!bFound && ::FindNextFileW(hFind, &data))
+                bFound = wcscmp(data.cFileName, pszName) == 0;
             FindClose(hFind);
+            if (!bFound)
+            {
+                errno = ENOENT;
+                return nullptr;
+            }
         }
-        pImpl->folder = std::move(parentFolder);
+        pImpl->folder = std::move(shownFolder);
+        pImpl->route = std::move(reachedFolder);
         pImpl->bNext = true;
         return pImpl;
     }
@@ -281,7 +366,7 @@ BOOL CFileFind::FindFile(const char* pszPath)
     const size_t nEnd = TrimmedEnd(full);
     if (nEnd <= nRoot)
     {
-        auto pRoot = Impl::Lookup(full.substr(0, nRoot) + L'\\', std::wstring());
+        auto pRoot = Impl::Lookup(full.substr(0, nRoot) + L'\\', std::wstring(), std::wstring());
         if (!pRoot)
             return FALSE;
         m_pImpl = std::move(pRoot);
@@ -298,15 +383,15 @@ BOOL CFileFind::FindFile(const char* pszPath)
     std::wstring parent = full.substr(0, nSeparator);
     parent.resize(TrimmedEnd(parent));
     const std::wstring name = full.substr(nSeparator + 1, nEnd - nSeparator - 1);
-    if (IsPattern(name))
+    if (IsPattern(name) && !IsLiteral(full))
     {
-        auto pMatches = Impl::List(std::move(parent), name.c_str());
+        auto pMatches = Impl::List(parent, parent, name.c_str());
         if (!pMatches)
             return FALSE;
         m_pImpl = std::move(pMatches);
         return TRUE;
     }
-    auto pNext = Impl::Lookup(full.substr(0, nEnd), std::move(parent));
+    auto pNext = Impl::Lookup(full.substr(0, nEnd), Shown(parent), parent);
     if (!pNext)
         return FALSE;
     // "dir\" names the folder dir, and nothing when dir is a file.
@@ -327,7 +412,10 @@ BOOL CFileFind::FindFile(const CFileFind& search)
         return FALSE;
     }
     const Impl& from = *search.m_pImpl;
-    auto pNext = Impl::Lookup(from.EntryPath(), from.folder);
+    std::wstring entry;
+    if (!from.EntryRoute(entry))
+        return FALSE;
+    auto pNext = Impl::Lookup(entry, from.folder, from.route);
     if (!pNext)
         return FALSE;
     // The listed name stands: looked up by name, "." would come back as its folder's.
@@ -348,7 +436,7 @@ BOOL CFileFind::FindEntries(const char* pszFolder)
     if (!FullPath(pszFolder, full))
         return FALSE;
     full.resize(TrimmedEnd(full));
-    auto pNext = Impl::List(std::move(full), L"*.*");
+    auto pNext = Impl::List(Shown(full), full, L"*.*");
     if (!pNext)
         return FALSE;
     m_pImpl = std::move(pNext);
@@ -368,10 +456,11 @@ BOOL CFileFind::FindEntries(const CFileFind& search)
         errno = ENOTDIR;
         return FALSE;
     }
-    std::wstring folder;
-    if (!from.EntryFolder(folder))
+    std::wstring shown;
+    std::wstring reached;
+    if (!from.EntryFolder(shown, reached))
         return FALSE;
-    auto pNext = Impl::List(std::move(folder), L"*.*");
+    auto pNext = Impl::List(std::move(shown), std::move(reached), L"*.*");
     if (!pNext)
         return FALSE;
     // Only now: search may be this very object.
@@ -436,7 +525,10 @@ FILE* CFileFind::OpenFile() const
         errno = EINVAL;
         return nullptr;
     }
-    return _wfopen(SystemPath(m_pImpl->EntryPath()).c_str(), L"rb");
+    std::wstring entry;
+    if (!m_pImpl->EntryRoute(entry))
+        return nullptr;
+    return _wfopen(LongPath(entry).c_str(), L"rb");
 }
 
 void CFileFind::Close()
@@ -449,6 +541,6 @@ BOOL IsFolder(const char* pszPath)
     std::wstring full;
     if (pszPath == nullptr || !FullPath(pszPath, full))
         return FALSE;
-    DWORD nAttributes = GetFileAttributesW(SystemPath(full).c_str());
+    DWORD nAttributes = GetFileAttributesW(LongPath(full).c_str());
     return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -14,7 +14,9 @@ UINT AfxDragQueryFile(HDROP hDrop, UINT iFile, char* pszFile, UINT cch)
     // The wide name is the real one: the ANSI one may name nothing, or another file.
     std::wstring path(DragQueryFileW(hDrop, iFile, nullptr, 0) + 1, L'\0');
     path.resize(DragQueryFileW(hDrop, iFile, path.data(), static_cast<UINT>(path.size())));
-    const std::string narrow = NarrowPath(path);
+    // In the long-path form, so that the item is taken as it is named: a name may end
+    // in a dot or a blank, and under Wine hold a '*' or '?'.
+    const std::string narrow = NarrowPath(LongPath(path));
     if (!pszFile)
         return static_cast<UINT>(narrow.size());
     if (cch == 0)

@@ -92,6 +92,16 @@ std::string DisplayText(const std::wstring& text)
     return ToAnsi(text.data(), text.size());
 }
 
+std::wstring LongPath(const std::wstring& path)
+{
+    if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
+        return path;
+    if (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
+        (path[1] == L'\\' || path[1] == L'/'))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
 std::string NarrowCommandLine(const wchar_t* pszCommandLine)
 {
     // The program's name ends at the first blank outside quotes, and the blanks

@@ -18,6 +18,11 @@ std::string NarrowPath(const std::wstring& path);
 std::wstring WidePath(const char* pszPath);
 // The system's ANSI conversion of a name or path, for display only.
 std::string DisplayText(const std::wstring& text);
+// The long-path form ("\\?\C:\...", "\\?\UNC\server\..."), which the system
+// takes as it stands: no length limit, no name rewritten, so the path must already
+// be absolute and tidy. The file search takes a path in this form literally, never
+// as a pattern.
+std::wstring LongPath(const std::wstring& path);
 
 // The part of a wide command line after the program's own name, as WinMain has
 // it, with every stretch between two double quotes (a quoted path, or the text

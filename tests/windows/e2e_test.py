@@ -68,10 +68,23 @@ def driver_ok(*args):
     return run_driver(*args).returncode == 0
 
 
+# Names the ANSI code page cannot hold, as the pane shows them: the system's
+# conversion, '?' for a character GBK lacks (one for each half of a surrogate pair),
+# or a look-alike.
+SHOWN = {
+    "p²q.txt": "p2q.txt",
+    "µs.txt": "μs.txt",  # micro sign, shown as Greek mu
+    "드롭.txt": "??.txt",
+    "crème brûlée.txt": "crème br?lée.txt",
+    "😀.txt": "??.txt",
+}
+
+
 def result_line(path):
     """What the pane shows for a file: md5sum's digest, U+3000, the file's name."""
     digest = subprocess.run(["md5sum", "--", path], capture_output=True, check=True).stdout[:32]
-    return digest.decode() + IDEOGRAPHIC_SPACE + os.path.basename(path) + "\r\n"
+    name = os.path.basename(path)
+    return digest.decode() + IDEOGRAPHIC_SPACE + SHOWN.get(name, name) + "\r\n"
 
 
 def files_under(path):
@@ -221,6 +234,92 @@ class Drop(FileTree):
         # Each item is queued as it is read from the drop; an idle worker may take the
         # first before the second is queued, so either may be hashed first.
         self.assertPaneHolds(program.pane_after(3), [files_under(folder), [file]], ordered=False)
+
+
+def drop(test, *paths):
+    dropped = subprocess.run(["/usr/bin/python3", XDND_DROP, "--title", TITLE, *paths],
+                             capture_output=True, timeout=60)
+    test.assertEqual(dropped.returncode, 0, dropped.stderr.decode(errors="replace"))
+
+
+# Past 300 bytes from the root of the tree.
+LONG_FOLDER = "/".join(letter * 60 for letter in "vwxyz")
+
+
+class RealNames(FileTree):
+    """Every file is hashed as itself and shown under the name the code page makes of
+    it, however its name is spelled and however long its path."""
+
+    def make_foreign_tree(self):
+        root = self.make_tree({
+            # Each look-alike beside the name it is shown as.
+            "混合/p²q.txt": b"superscript two",
+            "混合/p2q.txt": b"plain two",
+            "混合/µs.txt": b"micro sign",
+            "混合/μs.txt": b"Greek mu",
+            "混合/드롭.txt": b"korean",
+            "混合/crème brûlée.txt": b"latin",
+            "混合/café.txt": b"GBK holds it",
+            "混合/폴더/a.txt": b"in a korean folder",
+            "混合/emoji😀dir/😀.txt": b"emoji",
+            # Wine lists these Linux names as they are, though no Windows path may
+            # hold them; as a pattern, what?.txt would reach whatX.txt too.
+            "混合/pipe|dir/b|c.txt": b"pipe",
+            "混合/star*dir/x.txt": b"star",
+            "混合/what?.txt": b"question mark",
+            "混合/whatX.txt": b"X",
+            "混合/naïve/c.txt": b"diacritics",
+            f"混合/{LONG_FOLDER}/deep.txt": os.urandom(70000),
+            "드롭.txt": b"dropped",
+            "드롭폴더/드롭.txt": b"inside",
+            "드롭폴더/d.txt": b"d",
+        })
+        self.assertGreater(len(windows_path(os.path.join(root, "混合", LONG_FOLDER))), 300)
+        return root
+
+    def test_paths_on_the_command_line(self):
+        root = self.make_foreign_tree()
+        mixed, folder = os.path.join(root, "混合"), os.path.join(root, "드롭폴더")
+        lookalike = os.path.join(mixed, "p²q.txt")
+        program = Program(self, f'"{windows_path(mixed)}" "{windows_path(folder)}" '
+                                f'"{windows_path(lookalike)}"')
+        groups = [[lookalike], files_under(folder), files_under(mixed)]
+        self.assertPaneHolds(program.pane_after(sum(map(len, groups))), groups)
+        self.assertFalse(driver_ok("box", "0"), "an error box")
+
+    def test_dropped_items(self):
+        root = self.make_foreign_tree()
+        items = [os.path.join(root, "드롭.txt"), os.path.join(root, "드롭폴더"),
+                 os.path.join(root, "混合", "p²q.txt"), os.path.join(root, "混合", LONG_FOLDER),
+                 os.path.join(root, "混合", "what?.txt")]
+        program = Program(self)
+        drop(self, *items)
+        groups = [files_under(item) for item in items]
+        self.assertPaneHolds(program.pane_after(sum(map(len, groups))), groups, ordered=False)
+        self.assertFalse(driver_ok("box", "0"), "an error box")
+
+
+class Wildcards(FileTree):
+    def test_patterns_on_the_command_line_hash_their_matches(self):
+        root = self.make_tree({
+            "pattern/a.txt": b"a",
+            "pattern/b.txt": b"b",
+            "pattern/ab.txt": b"ab",
+            "pattern/c.dat": b"c",
+            "pattern/sub.txt/inner.dat": b"a folder that matches is walked",
+            "드롭폴더/x.txt": b"x",
+            "드롭폴더/xy.txt": b"xy",
+        })
+        pattern, korean = os.path.join(root, "pattern"), os.path.join(root, "드롭폴더")
+        program = Program(self, f'"{windows_path(pattern)}\\*.txt" '
+                                f'"{windows_path(pattern)}\\?.txt" "{windows_path(korean)}\\?.txt"')
+        groups = [
+            [os.path.join(korean, "x.txt")],
+            [os.path.join(pattern, name) for name in ("a.txt", "b.txt")],
+            [os.path.join(pattern, name) for name in ("a.txt", "b.txt", "ab.txt",
+                                                      "sub.txt/inner.dat")],
+        ]
+        self.assertPaneHolds(program.pane_after(7), groups)
 
 
 class CopyAndExit(FileTree):

@@ -520,6 +520,11 @@ TEST_F(FileFindTest, APatternListsEveryEntryItMatches)
     EXPECT_EQ(Names(Collect(sub, Path("sub"))),
               (std::set<std::string>{".", "..", "in", "inner", "deeper"}));
 
+    // In the long-path form a path is taken as it stands.
+    errno = 0;
+    EXPECT_FALSE(find.FindFile(("\\\\?\\" + Path("f*")).c_str()));
+    EXPECT_EQ(errno, ENOENT);
+
     for (const char* pszPattern : {"x*", "fiv??", "missing\\*"})
     {
         SCOPED_TRACE(pszPattern);
@@ -531,7 +536,6 @@ TEST_F(FileFindTest, APatternListsEveryEntryItMatches)
 
 // Names the code page cannot hold, each with what the system's conversion shows for it:
 // '?' for a character with no GBK form (each half of a surrogate pair), or a look-alike.
-// Wine shows a name's '|' as a private character, which GBK lacks too.
 // clang-format off
 const struct
 {
@@ -544,7 +548,6 @@ const struct
     {L"cr\u00e8me br\u00fbl\u00e9e.txt", "cr\xa8\xa8me br?l\xa8\xa6" "e.txt"},
     {L"\ud3f4\ub354",                "??"},
     {L"emoji\U0001F600dir",          "emoji??dir"},
-    {L"pipe\uf07cdir",               "pipe?dir"},
     {L"na\u00efve",                  "na?ve"},
 };
 // clang-format on
@@ -561,8 +564,7 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
     ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\\u00b5s.txt", "micro sign"));
     ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\\ub4dc\ub86d.txt", "korean"));
     ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\cr\u00e8me br\u00fbl\u00e9e.txt", "latin"));
-    for (const wchar_t* pszFolder :
-         {L"\ud3f4\ub354", L"emoji\U0001F600dir", L"pipe\uf07cdir", L"na\u00efve"})
+    for (const wchar_t* pszFolder : {L"\ud3f4\ub354", L"emoji\U0001F600dir", L"na\u00efve"})
     {
         ASSERT_TRUE(CreateDirectoryW((dir + L"\\" + pszFolder).c_str(), nullptr));
         ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\" + pszFolder + L"\\in", "in"));
@@ -591,7 +593,7 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
          "latin"},
         {Path(kGbkFolder + "\\??.txt"), "in gbk"},
     };
-    for (const char* pszFolder : {"??", "emoji??dir", "pipe?dir", "na?ve"})
+    for (const char* pszFolder : {"??", "emoji??dir", "na?ve"})
     {
         expected.emplace(Path(pszFolder) + "\\in", "in");
         expected.emplace(Path(pszFolder) + "\\??.txt", "korean inside");
@@ -627,6 +629,54 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
         EXPECT_NE(content, "plain two");
         EXPECT_NE(content, "Greek mu");
     }
+}
+
+TEST_F(FileFindTest, LongPathFormReachesNamesAsTheyStand)
+{
+    // Names that the ordinary form would lose their last dot or blank.
+    const std::wstring dir = LongPath(Wide(m_dir));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\trail.", "dot"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\blank ", "blank"));
+    ASSERT_NO_FATAL_FAILURE(Write(Path("trail"), "no dot"));
+
+    // clang-format off
+    Files expected = {
+        {Path("five"), "12345"},
+        {Path("sub\\inner"), "xyz"},
+        {Path("sub\\deeper\\leaf"), kLeaf},
+        {Path("trail."), "dot"},
+        {Path("blank "), "blank"},
+        {Path("trail"), "no dot"},
+    };
+    // clang-format on
+    EXPECT_EQ(Walk(m_dir), expected);
+
+    for (const char* pszName : {"trail.", "blank "})
+    {
+        SCOPED_TRACE(pszName);
+        const std::string path = NarrowPath(dir + L"\\" + Wide(pszName));
+        ASSERT_EQ(path, "\\\\?\\" + Path(pszName)); // the code page holds it
+        CFileFind one;
+        ASSERT_TRUE(one.FindFile(path.c_str()));
+        EXPECT_FALSE(one.FindNextFile());
+        EXPECT_EQ(one.GetFileName(), std::string(pszName));
+        EXPECT_EQ(one.GetFilePath(), Path(pszName)); // shown without the prefix
+        FILE* pFile = one.OpenFile();
+        ASSERT_NE(pFile, nullptr);
+        EXPECT_NE(ReadAll(pFile), "no dot");
+        fclose(pFile);
+    }
+
+    CFileFind find;
+    ASSERT_TRUE(find.FindEntries(NarrowPath(dir + L"\\sub\\").c_str()));
+    EXPECT_EQ(Names(Collect(find, Path("sub"))),
+              (std::set<std::string>{".", "..", "inner", "deeper"}));
+    EXPECT_TRUE(IsFolder(NarrowPath(dir + L"\\sub").c_str()));
+    // A drive's root, by itself.
+    const std::wstring root = LongPath(Wide(m_dir.substr(0, 3)));
+    ASSERT_TRUE(find.FindFile(NarrowPath(root).c_str()));
+    EXPECT_FALSE(find.FindNextFile());
+    EXPECT_EQ(find.GetFilePath(), m_dir.substr(0, 3));
 }
 
 TEST_F(FileFindTest, NarrowFormRoundTrips)
