@@ -367,6 +367,11 @@ void WaitGone(char** args)
         Fail("main window still open");
 }
 
+void PrintRect(const RECT& rc)
+{
+    printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
+}
+
 void Rect(char**)
 {
     HWND hMain = Main();
@@ -374,7 +379,41 @@ void Rect(char**)
     if (!GetClientRect(hMain, &rc))
         Fail("GetClientRect failed");
     MapWindowPoints(hMain, nullptr, reinterpret_cast<POINT*>(&rc), 2);
-    printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
+    PrintRect(rc);
+}
+
+// The whole window, frame included, in screen coordinates.
+void WindowRect(char** args)
+{
+    HWND hWnd;
+    if (strcmp(args[0], "main") == 0)
+        hWnd = Main();
+    else if (strcmp(args[0], "box") == 0)
+        hWnd = FindBox();
+    else
+        throw UsageError{};
+    RECT rc;
+    if (hWnd == nullptr || !GetWindowRect(hWnd, &rc))
+        Fail("no window");
+    PrintRect(rc);
+}
+
+// Of the screen that the main window is on.
+void WorkArea(char**)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(Main(), MONITOR_DEFAULTTOPRIMARY), &monitor))
+        Fail("GetMonitorInfo failed");
+    PrintRect(monitor.rcWork);
+}
+
+void Move(char** args)
+{
+    HWND hMain = Main();
+    if (!SetWindowPos(hMain, nullptr, Number(args[0]), Number(args[1]), 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+        Fail("SetWindowPos failed: " + std::to_string(GetLastError()));
 }
 
 // The command's two arguments as the system's wide text: a path or a command line
@@ -449,6 +488,9 @@ const Command kCommands[] = {
     {"answer", 2, "ok|cancel TIMEOUT_MS", Answer},
     {"wait-gone", 1, "TIMEOUT_MS", WaitGone},
     {"rect", 0, "", Rect},
+    {"window-rect", 1, "main|box", WindowRect},
+    {"work-area", 0, "", WorkArea},
+    {"move", 2, "X Y", Move},
 };
 
 int Usage()

@@ -322,6 +322,32 @@ class Wildcards(FileTree):
         self.assertPaneHolds(program.pane_after(7), groups)
 
 
+class Centring(unittest.TestCase):
+    @staticmethod
+    def rect(*args):
+        return tuple(map(int, driver(*args).split()))
+
+    @staticmethod
+    def centred(window, over):
+        """Where window's top-left corner goes when it is centred over the rectangle over."""
+        width, height = window[2] - window[0], window[3] - window[1]
+        return ((over[0] + over[2]) // 2 - width // 2, (over[1] + over[3]) // 2 - height // 2)
+
+    def test_main_window_on_the_screen_and_about_box_over_the_main_window(self):
+        Program(self)
+        main = self.rect("window-rect", "main")
+        self.assertEqual(main[:2], self.centred(main, self.rect("work-area")))
+
+        driver("move", 400, 300)
+        main = self.rect("window-rect", "main")
+        self.assertEqual(main[:2], (400, 300))
+        driver("syscommand", "about")
+        Program.box()  # once it is open
+        box = self.rect("window-rect", "box")
+        self.assertEqual(box[:2], self.centred(box, main))
+        driver("answer", "ok", WAIT_MS)
+
+
 class CopyAndExit(FileTree):
     def clipboard(self, expected):
         """The clipboard's text as X sees it, with LF line ends, once it is the
