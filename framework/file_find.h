@@ -30,7 +30,7 @@
 // look-alike: "p2q.txt" for "p²q.txt"), and a sub-folder or file is reached
 // through its search, never by that spelling. An entry whose name no Windows path
 // may hold (Wine lists a Linux name such as "a|b" as it stands) is reached by the
-// short name the system made for it, or, with none, fails with ENOENT. A path
+// short name the system made for it, or, with none fit, fails with EINVAL. A path
 // handed to FindFile, FindEntries or IsFolder is either in the code page or, when it
 // would not convert back to itself, in the back end's own form: '|' and its UTF-16
 // units, four hexadecimal digits each (framework/win32/wide_path.h); dropped items

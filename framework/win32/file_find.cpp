@@ -251,7 +251,7 @@ struct CFileFind::Impl
         const wchar_t* pszName = ReachableName(current);
         if (!pszName)
         {
-            errno = ENOENT;
+            errno = EINVAL; // it is there, but cannot be named: not to be passed over
             return false;
         }
         out = route + L'\\' + pszName;

@@ -298,6 +298,15 @@ class RealNames(FileTree):
         self.assertPaneHolds(program.pane_after(sum(map(len, groups))), groups, ordered=False)
         self.assertFalse(driver_ok("box", "0"), "an error box")
 
+    def test_names_no_path_can_reach_are_reported(self):
+        # Wine's short names for these keep the '\' and the ':' (X\Y~~R2L.TXT, CO:L~GRW).
+        root = self.make_tree({"x\\y.txt": b"", "co:lon/in.txt": b"", "ok.txt": b"ok"})
+        program = Program(self, f'"{windows_path(root)}"')
+        for _ in range(2):  # the file, and the folder that cannot be listed
+            self.assertEqual(program.box()[1], "啊嘞，有奇怪的错误码混进来了（Error : 0x00000016）")
+            driver("answer", "ok", WAIT_MS)
+        self.assertPaneHolds(program.pane_after(1), [[os.path.join(root, "ok.txt")]])
+
 
 class Wildcards(FileTree):
     def test_patterns_on_the_command_line_hash_their_matches(self):
