@@ -78,7 +78,9 @@ public:
     // In bytes, of a link's target; 0 for a folder.
     unsigned long long GetLength() const;
     // Opens the entry for buffered reading in mode "rb". nullptr with errno set
-    // when it cannot be opened.
+    // when it cannot be opened. Linux: only a regular file is opened, also when
+    // something else was put in the entry's place after the listing: EISDIR for a
+    // folder, ENOENT for anything else (as FindFile says of it).
     FILE* OpenFile() const;
 
     void Close();

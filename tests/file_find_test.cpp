@@ -48,6 +48,30 @@ void WriteFile(const std::string& path, const std::string& content)
     WriteAt(AT_FDCWD, path, content);
 }
 
+void MakeSocket(const std::string& path)
+{
+    int nSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(nSocket, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(nSocket);
+}
+
+bool MoveTo(CFileFind& find, const std::string& name)
+{
+    BOOL bMore = TRUE;
+    while (bMore)
+    {
+        bMore = find.FindNextFile();
+        if (find.GetFileName() == name)
+            return true;
+    }
+    return false;
+}
+
 int OpenDescriptorCount()
 {
     DIR* pDir = opendir("/proc/self/fd");
@@ -112,14 +136,7 @@ protected:
         ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
         ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
 
-        int nSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(nSocket, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        ASSERT_LT(Path("sock").size(), sizeof addr.sun_path);
-        strcpy(addr.sun_path, Path("sock").c_str());
-        ASSERT_EQ(bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        close(nSocket);
+        ASSERT_NO_FATAL_FAILURE(MakeSocket(Path("sock")));
 
         const std::pair<const char*, const char*> links[] = {
             {"file", "lfile"},    {"dir", "ldir"},      {".", "lself"},    {"nowhere", "lbroken"},
@@ -315,6 +332,64 @@ TEST_F(FileFindTest, FindNextFileSaysWhetherMoreFollow)
     ASSERT_TRUE(find.FindFile(Path("one/only").c_str()));
     EXPECT_FALSE(find.FindNextFile());
     EXPECT_STREQ(find.GetFileName(), "only");
+}
+
+TEST_F(FileFindTest, OpenFileRefusesWhatIsNoLongerARegularFile)
+{
+    // Put in a listed file's place before it is opened: read, a FIFO or /dev/null
+    // would pass for an empty file, /dev/zero for an endless one.
+    const std::pair<const char*, int> kinds[] = {
+        {"fifo", ENOENT},
+        {"socket", ENOENT},
+        {"link to /dev/null", ENOENT},
+        {"link to /dev/zero", ENOENT},
+        {"link to a fifo", ENOENT},
+        {"folder", EISDIR},
+    };
+    ASSERT_EQ(mkfifo(Path("a fifo").c_str(), 0644), 0);
+    int nDescriptors = OpenDescriptorCount();
+    for (const auto& [kind, nErrno] : kinds)
+    {
+        for (bool bListed : {false, true})
+        {
+            SCOPED_TRACE(std::string(kind) + (bListed ? ", listed" : ", given by path"));
+            WriteFile(Path("x"), "x");
+            CFileFind find;
+            if (bListed)
+            {
+                ASSERT_TRUE(find.FindEntries(m_dir.c_str()));
+                ASSERT_TRUE(MoveTo(find, "x"));
+            }
+            else
+            {
+                ASSERT_TRUE(find.FindFile(Path("x").c_str()));
+                find.FindNextFile();
+            }
+
+            ASSERT_EQ(unlink(Path("x").c_str()), 0);
+            std::string k = kind;
+            if (k == "fifo")
+                ASSERT_EQ(mkfifo(Path("x").c_str(), 0644), 0);
+            else if (k == "socket")
+                ASSERT_NO_FATAL_FAILURE(MakeSocket(Path("x")));
+            else if (k == "folder")
+                ASSERT_EQ(mkdir(Path("x").c_str(), 0755), 0);
+            else
+                ASSERT_EQ(symlink(k == "link to a fifo" ? Path("a fifo").c_str()
+                                                        : k.substr(strlen("link to ")).c_str(),
+                                  Path("x").c_str()),
+                          0);
+
+            errno = 0;
+            FILE* pFile = find.OpenFile();
+            EXPECT_EQ(pFile, nullptr);
+            EXPECT_EQ(errno, nErrno) << strerror(errno);
+            if (pFile)
+                fclose(pFile);
+            ASSERT_EQ(remove(Path("x").c_str()), 0);
+        }
+    }
+    EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
 }
 
 TEST_F(FileFindTest, SearchesReachTheirEntriesThroughAnotherSearch)

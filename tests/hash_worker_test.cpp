@@ -414,6 +414,47 @@ TEST_F(HashWorkerTest, AFailedFileDoesNotEndItsFolder)
     EXPECT_EQ(boxes, (std::vector<std::string>{ErrorMessage(ENOENT), ErrorMessage(EIO)}));
 }
 
+TEST_F(HashWorkerTest, AFileSwappedAfterListingIsReportedNotHashed)
+{
+    // A FIFO or /dev/null read as the file would give the empty file's digest.
+    const std::pair<std::string, int> kinds[] = {
+        {"fifo", ENOENT}, {"link to /dev/null", ENOENT}, {"folder", EISDIR}};
+    int nCase = 0;
+    for (const auto& [kind, nErrno] : kinds)
+    {
+        SCOPED_TRACE(kind);
+        auto pOps = std::make_shared<RecordingOps>();
+        CHashWorker worker(pOps);
+        std::string folder = "swap" + std::to_string(nCase++);
+        MakeFolder(folder);
+        Write(folder + "/victim", "v");
+        Write(folder + "/other", "o");
+        std::string victim = PathOf(folder + "/victim");
+        pOps->OnRecord(
+            [&, kind = kind](const Record& r)
+            {
+                if (r.op != Op::ReplaceSel || r.nID != IDC_CURRENT_FILE || r.text != victim)
+                    return;
+                unlink(victim.c_str());
+                if (kind == "fifo")
+                    mkfifo(victim.c_str(), 0644);
+                else if (kind == "folder")
+                    mkdir(victim.c_str(), 0755);
+                else
+                    symlink("/dev/null", victim.c_str());
+            });
+
+        worker.HashPath(PathOf(folder).c_str());
+
+        EXPECT_EQ(pOps->Text(IDC_RESULT_EDIT), ResultLine("o", "other"));
+        std::vector<std::string> boxes;
+        for (const Record& r : pOps->Records())
+            if (r.op == Op::MessageBox)
+                boxes.push_back(r.text);
+        EXPECT_EQ(boxes, std::vector<std::string>{ErrorMessage(nErrno)});
+    }
+}
+
 // Runs fn on a thread with a small stack: a walk that spent stack per level
 // would overflow it long before 10,000 levels.
 void RunOnSmallStack(std::function<void()> fn)

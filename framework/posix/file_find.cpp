@@ -587,21 +587,41 @@ FILE* CFileFind::OpenFile() const
         errno = EINVAL;
         return nullptr;
     }
-    // O_NONBLOCK: a FIFO put in a file's place since the listing must not hang the
-    // open; the look-up of the length that follows turns it down. Regular files
-    // ignore the flag. No check of the kind here: with small files every system
-    // call counts.
+    // O_NONBLOCK: a FIFO put in the file's place since the listing must not hang the
+    // open. Then only a regular file is read: a FIFO or /dev/null would pass for an
+    // empty file, /dev/zero for an endless one.
     FolderNode* pFolder = m_pImpl->folder.get();
     int nDirFd = FolderFd(pFolder);
     if (nDirFd < 0)
         return nullptr;
     int fd = OpenAt(nDirFd, m_pImpl->Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, pFolder);
     if (fd < 0)
+    {
+        if (errno == ENXIO) // a socket, or a device with no driver
+            errno = ENOENT;
         return nullptr;
+    }
+    struct stat st;
+    int nError = 0;
+    if (fstat(fd, &st) != 0)
+        nError = errno;
+    else if (S_ISDIR(st.st_mode))
+        nError = EISDIR; // what reading it would say
+    else if (!S_ISREG(st.st_mode))
+        nError = ENOENT; // what FindFile says of it: a listing leaves it out
+    // Blocking again, so that whoever reads the descriptor gets data, never EAGAIN.
+    else if (fcntl(fd, F_SETFL, 0) != 0)
+        nError = errno;
+    if (nError != 0)
+    {
+        close(fd);
+        errno = nError;
+        return nullptr;
+    }
     FILE* pFile = fdopen(fd, "rb");
     if (pFile == nullptr)
     {
-        int nError = errno;
+        nError = errno;
         close(fd);
         errno = nError;
     }
