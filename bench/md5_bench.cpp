@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <random>
 #include <vector>
-#include <x86intrin.h>
 
 namespace
 {
@@ -95,19 +94,14 @@ const std::vector<unsigned char>& LanePool()
     return pool;
 }
 
-// TSC ticks per byte, beside the rate: the TSC runs at the nominal clock.
-template <class Body>
-void MeasureWithTsc(benchmark::State& state, int64_t bytesPerIteration, Body body)
+// Runs body once per iteration, counting bytesPerIteration bytes each time.
+template <class Body> void Measure(benchmark::State& state, int64_t bytesPerIteration, Body body)
 {
-    const uint64_t start = __rdtsc();
     for (auto _ : state)
     {
         body();
     }
-    const uint64_t ticks = __rdtsc() - start;
-    const int64_t bytes = state.iterations() * bytesPerIteration;
-    state.SetBytesProcessed(bytes);
-    state.counters["tsc_per_byte"] = double(ticks) / double(bytes);
+    state.SetBytesProcessed(state.iterations() * bytesPerIteration);
 }
 
 // One message of the given size in every lane, all started together, each fed
@@ -130,35 +124,35 @@ void BM_Md5Lanes(benchmark::State& state, const char* pszKernel, size_t nSize)
         Md5LanesFeed(&lanes, i, pool + i * kLaneStride, n, fed[i] == nSize);
     };
     unsigned char digest[16];
-    MeasureWithTsc(state, int64_t(nSize) * nLanes,
-                   [&]
-                   {
-                       for (int i = 0; i < nLanes; ++i)
-                       {
-                           Md5LanesStart(&lanes, i);
-                           fed[i] = 0;
-                           feed(i);
-                       }
-                       for (int nDone = 0; nDone < nLanes;)
-                       {
-                           const uint32_t ready = Md5LanesRun(&lanes);
-                           for (int i = 0; i < nLanes; ++i)
-                           {
-                               if ((ready >> i & 1) == 0)
-                               {
-                                   continue;
-                               }
-                               if (fed[i] < nSize)
-                               {
-                                   feed(i);
-                                   continue;
-                               }
-                               Md5LanesDigest(&lanes, i, digest);
-                               benchmark::DoNotOptimize(digest);
-                               ++nDone;
-                           }
-                       }
-                   });
+    Measure(state, int64_t(nSize) * nLanes,
+            [&]
+            {
+                for (int i = 0; i < nLanes; ++i)
+                {
+                    Md5LanesStart(&lanes, i);
+                    fed[i] = 0;
+                    feed(i);
+                }
+                for (int nDone = 0; nDone < nLanes;)
+                {
+                    const uint32_t ready = Md5LanesRun(&lanes);
+                    for (int i = 0; i < nLanes; ++i)
+                    {
+                        if ((ready >> i & 1) == 0)
+                        {
+                            continue;
+                        }
+                        if (fed[i] < nSize)
+                        {
+                            feed(i);
+                            continue;
+                        }
+                        Md5LanesDigest(&lanes, i, digest);
+                        benchmark::DoNotOptimize(digest);
+                        ++nDone;
+                    }
+                }
+            });
     state.counters["lanes"] = nLanes;
 }
 
@@ -167,23 +161,23 @@ void BM_Md5LanesPeer(benchmark::State& state, size_t nSize)
 {
     const unsigned char* pool = LanePool().data();
     unsigned char digest[16];
-    MeasureWithTsc(state, int64_t(nSize) * kMd5LanesMax,
-                   [&]
-                   {
-                       for (int i = 0; i < kMd5LanesMax; ++i)
-                       {
-                           MD5_CTX ctx;
-                           MD5_Init(&ctx);
-                           for (size_t fed = 0; fed < nSize;)
-                           {
-                               const size_t n = std::min(size_t(kPiece), nSize - fed);
-                               MD5_Update(&ctx, pool + i * kLaneStride, n);
-                               fed += n;
-                           }
-                           MD5_Final(digest, &ctx);
-                           benchmark::DoNotOptimize(digest);
-                       }
-                   });
+    Measure(state, int64_t(nSize) * kMd5LanesMax,
+            [&]
+            {
+                for (int i = 0; i < kMd5LanesMax; ++i)
+                {
+                    MD5_CTX ctx;
+                    MD5_Init(&ctx);
+                    for (size_t fed = 0; fed < nSize;)
+                    {
+                        const size_t n = std::min(size_t(kPiece), nSize - fed);
+                        MD5_Update(&ctx, pool + i * kLaneStride, n);
+                        fed += n;
+                    }
+                    MD5_Final(digest, &ctx);
+                    benchmark::DoNotOptimize(digest);
+                }
+            });
 }
 
 constexpr size_t k1K = 1024;
@@ -193,21 +187,21 @@ constexpr size_t k4M = 4 * 1024 * 1024;
 BENCHMARK_CAPTURE(BM_Md5LanesPeer, 1K, k1K);
 BENCHMARK_CAPTURE(BM_Md5LanesPeer, 64K, k64K);
 BENCHMARK_CAPTURE(BM_Md5LanesPeer, 4M, k4M)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx512x2 / 1K, "avx512x2", k1K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx512x2 / 64K, "avx512x2", k64K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx512x2 / 4M, "avx512x2", k4M)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx512 / 1K, "avx512", k1K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx512 / 64K, "avx512", k64K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx512 / 4M, "avx512", k4M)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx2x2 / 1K, "avx2x2", k1K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx2x2 / 64K, "avx2x2", k64K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx2x2 / 4M, "avx2x2", k4M)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx2 / 1K, "avx2", k1K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx2 / 64K, "avx2", k64K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, avx2 / 4M, "avx2", k4M)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Md5Lanes, portable / 1K, "portable", k1K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, portable / 64K, "portable", k64K);
-BENCHMARK_CAPTURE(BM_Md5Lanes, portable / 4M, "portable", k4M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx512x2_1K, "avx512x2", k1K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx512x2_64K, "avx512x2", k64K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx512x2_4M, "avx512x2", k4M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx512_1K, "avx512", k1K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx512_64K, "avx512", k64K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx512_4M, "avx512", k4M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx2x2_1K, "avx2x2", k1K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx2x2_64K, "avx2x2", k64K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx2x2_4M, "avx2x2", k4M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx2_1K, "avx2", k1K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx2_64K, "avx2", k64K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, avx2_4M, "avx2", k4M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Md5Lanes, portable_1K, "portable", k1K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, portable_64K, "portable", k64K);
+BENCHMARK_CAPTURE(BM_Md5Lanes, portable_4M, "portable", k4M)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 # Measures the program against its peers on this machine, all in one run, and
 # prints each figure as a ratio (above 1.00: we are faster):
 #   - the MD5 engine against OpenSSL's MD5, in the same binary, 64 KiB pieces;
+#   - the MD5 lane engine, each kernel, on as many messages as it has lanes,
+#     against OpenSSL hashing the same messages one after another;
 #   - one 2 GiB file from the page cache against md5sum and openssl md5;
 #   - 100,000 files of 1 KiB in 100 folders against find | xargs md5sum;
 #   - peak memory as the file size and the tree depth grow;
@@ -53,6 +55,24 @@ PY
 )
 echo "$engine"
 r_engine=${engine##* }
+lanes=$(python3 - "$work/md5_bench.json" <<'PY'
+import json, sys
+rows = {b["run_name"]: b.get("bytes_per_second") for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+sizes = ["1K", "64K", "4M"]
+best = None
+for kernel in ["avx512x2", "avx512", "avx2x2", "avx2", "portable"]:
+    if rows.get(f"BM_Md5Lanes/{kernel}_1K") is None:
+        print(f"lanes {kernel}: this CPU lacks it")
+        continue
+    ratios = " / ".join(f"{rows[f'BM_Md5Lanes/{kernel}_{s}'] / rows[f'BM_Md5LanesPeer/{s}']:.2f}" for s in sizes)
+    print(f"lanes {kernel}, messages of 1 KiB / 64 KiB / 4 MiB, against OpenSSL: {ratios}")
+    best = best or f"{kernel} {ratios}"
+print(best)
+PY
+)
+echo "$lanes" | sed '$d'
+r_lanes=$(echo "$lanes" | tail -n 1)
 
 echo "== one 2 GiB file from the page cache (best of $runs)"
 big="$work/big.bin"
@@ -209,6 +229,7 @@ worst_stall=$(maxf "$(maxf "$(maxf "$stall_tree" "$stall_big")" "$act_stall_tree
 echo
 echo "== summary (ratios: above 1.00 we are faster; all measured in this run)"
 printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
+    "MD5 lanes, fastest kernel, 1 KiB / 64 KiB / 4 MiB" "$r_lanes" \
     "2 GiB file, against md5sum / openssl md5" "$r_big_md5sum / $r_big_openssl" \
     "100,000 files, against find | xargs md5sum" "$r_tree" \
     "window, 100,000 files, against find | xargs md5sum" "$r_gui_tree (target 1.00: $(verdict "$r_gui_tree >= 1"))" \

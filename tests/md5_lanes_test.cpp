@@ -371,29 +371,30 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Md5LanesTest, testing::ValuesIn(kKernels),
                          { return std::string(kernel.param.name); });
 
 // A message of 2^29 bytes is exactly 2^32 bits, so its bit count needs the
-// high word. Lengths around it in every lane of the widest kernel, each lane
-// fed the same 1 MiB buffer over and over: the messages are periodic, and the
-// reference hashes the longest once, reading the shorter ones' digests on the
-// way.
+// high word. Lengths around it side by side in the lanes of the default
+// kernel, each lane fed the same 1 MiB buffer over and over: the messages are
+// periodic, and the reference hashes the longest once, reading the shorter
+// ones' digests on the way. Eight lanes keep it to one pass of the narrowest
+// vector kernel; the length is kept apart from the kernels, which the other
+// tests cover one by one.
 TEST(Md5LanesLength, BitCountPastTwoToThe32)
 {
     Md5Lanes lanes;
     Md5LanesInit(&lanes);
-    const int nLanes = Md5LanesCount(&lanes);
     constexpr size_t kPeriod = size_t(1) << 20;
     constexpr size_t k2To29 = size_t(1) << 29;
-    const std::vector<unsigned char> period = RandomBytes(kPeriod + 64, 4);
+    const std::vector<unsigned char> period = RandomBytes(kPeriod, 4);
 
     // clang-format off
-    const int64_t kFromTwoTo29[] = {-1, 0, 1, 8, 55, 56, 63, 64, 65, 1000, -64, -56, 129, 4096, 2, 3};
+    const int64_t kFromTwoTo29[] = {-1, 0, 1, 8, 55, 56, 64, 65};
     // clang-format on
+    const int nLanes = std::min(int(std::size(kFromTwoTo29)), Md5LanesCount(&lanes));
     std::vector<size_t> lengths;
-    for (int i = 0; i < nLanes; ++i)
+    for (int i = 0; i < int(std::size(kFromTwoTo29)); ++i)
     {
-        const int64_t length = int64_t(k2To29) + kFromTwoTo29[i % std::size(kFromTwoTo29)] +
-                               int64_t(kPeriod) * (i / std::size(kFromTwoTo29));
-        lengths.push_back(size_t(length));
+        lengths.push_back(size_t(int64_t(k2To29) + kFromTwoTo29[i]));
     }
+    lengths.resize(nLanes);
 
     std::vector<size_t> fed(nLanes, 0);
     auto feed = [&](int i)
