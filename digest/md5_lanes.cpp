@@ -198,6 +198,10 @@ void HashTogether(Md5Lanes* pLanes, const int* pFed, const unsigned char** ppBlo
     }
     for (int i = nFed; i < pWidth->nLanes; ++i)
     {
+        for (int w = 0; w < 4; ++w)
+        {
+            state[w][i] = state[w][0];
+        }
         ppBlock[i] = ppBlock[0];
     }
     pWidth->pfn(state, ppBlock, nBlocks);

@@ -9,6 +9,9 @@
 // also pads the message, in the lanes; once Run reports that lane, its digest
 // equals Md5Final's for the same bytes. A lane not fed is left as it is: one
 // waiting for its next piece keeps its message, an idle one costs nothing.
+// Each pass runs the narrowest kernel that holds the fed lanes, and a lone fed
+// lane on the single-stream engine, so feed every lane that has data before
+// calling Run: the more lanes fed, the more bytes per pass.
 //
 // Ownership: the caller owns the Md5Lanes and every piece; a piece's bytes must
 // stay valid and unchanged from Feed until Run names its lane. The engine
@@ -55,10 +58,11 @@ struct Md5Lanes
 // Every lane idle, on the fastest kernel that this CPU runs.
 void Md5LanesInit(Md5Lanes* pLanes);
 
-// As Md5LanesInit, on the named kernel: "avx512x2" (32 lanes, two register
-// groups interleaved), "avx512" (16), "avx2" (8) or "portable". Returns false,
-// leaving the context untouched, for a name it does not know or a kernel this
-// CPU cannot run. For tests and benchmarks.
+// As Md5LanesInit, on the named kernel, fastest first: "avx512x2" (32 lanes,
+// two groups of 16 stepped side by side), "avx512" (16), "avx2x2" (16, two
+// groups of 8), "avx2" (8) or "portable" (3 scalar streams, any CPU). Returns
+// false, leaving the context untouched, for a name it does not know or a
+// kernel this CPU cannot run. For tests and benchmarks.
 bool Md5LanesInitKernel(Md5Lanes* pLanes, const char* pszKernel);
 
 // The number of lanes, numbered from 0; at most kMd5LanesMax.
