@@ -483,21 +483,18 @@ void DialogWidget::ShowSystemMenu(const QPoint& globalPos)
 
 void DialogWidget::dragEnterEvent(QDragEnterEvent* pEvent)
 {
-    if (!DroppedPaths(pEvent->mimeData()).empty())
-        pEvent->acceptProposedAction();
+    TakeDrop(pEvent);
 }
 
 void DialogWidget::dragMoveEvent(QDragMoveEvent* pEvent)
 {
-    if (!DroppedPaths(pEvent->mimeData()).empty())
-        pEvent->acceptProposedAction();
+    TakeDrop(pEvent);
 }
 
 void DialogWidget::dropEvent(QDropEvent* pEvent)
 {
-    std::vector<std::string> paths = DroppedPaths(pEvent->mimeData());
+    std::vector<std::string> paths = TakeDrop(pEvent);
     if (paths.empty())
         return;
-    pEvent->acceptProposedAction();
     m_pDialog->WindowProc(WM_DROPFILES, reinterpret_cast<WPARAM>(CreateDrop(std::move(paths))), 0);
 }
