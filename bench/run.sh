@@ -9,7 +9,9 @@
 #   - peak memory as the file size and the tree depth grow;
 #   - the same file and tree through the real main window (Qt, offscreen), so
 #     that the window's updates are seen not to decide the speed, how long the
-#     window stalls meanwhile, and its peak memory with 1,000,000 result lines.
+#     window stalls meanwhile, and its peak memory with 1,000,000 result lines;
+#   - the results pane alone with 1,000,000 lines against Qt's plain text
+#     widget tuned as far as it goes: insertion rate, memory, resize, scroll, copy.
 # Usage: bench/run.sh [WORKDIR]   (default /tmp/kelomd5-bench; needs 2.3 GB free)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,7 @@ scripts/install-deps.sh build-essential cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl python3 bc \
     qt6-base-dev libgl-dev fonts-wqy-microhei
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target md5_bench hash_path_bench gui_bench >/dev/null
+cmake --build --preset linux --target md5_bench hash_path_bench gui_bench pane_bench >/dev/null
 bin=build/linux/bench
 mkdir -p "$work"
 
@@ -225,6 +227,38 @@ stall_million=$(field max_stall_ms "$g_line")
 echo "1,000,000 result lines (one run): $(printf '%.2f' "$g_wall")s, $(field files_per_second "$g_line") files/s in the window, stall $stall_million ms"
 echo "peak memory: 100,000 lines ${rss_tree} KiB, 1,000,000 lines ${rss_million} KiB"
 
+echo "== the results pane alone, 1,000,000 lines in insertions of 5,000, Qt offscreen"
+# pane_once PANE: one run of pane_bench; its output line
+pane_once() {
+    QT_QPA_PLATFORM=offscreen "$bin/pane_bench" --pane "$1" --lines 1000000 --batch 5000 2>>"$gui_err" ||
+        { echo "pane_bench --pane $1 failed, see $gui_err"; exit 1; }
+}
+p_view=$(pane_once view)
+p_plain=$(pane_once plain)
+pane_row() {
+    printf '%-16s %10s lines/s %6s ns CPU/line, insertion %6s ms; peak %7s KiB (%s at start); resize %s / %s ms, scroll %s / %s ms (median / worst); select all and copy %s ms\n' \
+        "$1" "$(field lines_per_second "$2")" "$(field cpu_ns_per_line "$2")" "$(field max_insert_ms "$2")" \
+        "$(field peak_rss_kib "$2")" "$(field base_rss_kib "$2")" "$(field resize_ms "$2")" \
+        "$(field resize_max_ms "$2")" "$(field scroll_ms "$2")" "$(field scroll_max_ms "$2")" \
+        "$(field copy_ms "$2")"
+}
+pane_row "ours" "$p_view"
+pane_row "QPlainTextEdit" "$p_plain"
+[ "$(field copied_intact "$p_view")" = 1 ] && [ "$(field copied_intact "$p_plain")" = 1 ] ||
+    { echo "a pane lost or changed lines"; exit 1; }
+pv_rate=$(field lines_per_second "$p_view")
+pv_peak=$(field peak_rss_kib "$p_view")
+pv_resize=$(field resize_max_ms "$p_view")
+pv_scroll=$(field scroll_max_ms "$p_view")
+r_pane_rate=$(ratio "$pv_rate" "$(field lines_per_second "$p_plain")")
+r_pane_mem=$(ratio "$(field peak_rss_kib "$p_plain")" "$pv_peak")
+r_pane_resize=$(ratio "$(field resize_max_ms "$p_plain")" "$pv_resize")
+r_pane_copy=$(ratio "$(field copy_ms "$p_plain")" "$(field copy_ms "$p_view")")
+echo "ours against QPlainTextEdit: insertion rate $r_pane_rate, memory $r_pane_mem, worst resize $r_pane_resize, copy $r_pane_copy (above 1.00 ours is better)"
+pane_mem="$((pv_peak / 1024)) MB (target 150: $(verdict "$pv_peak <= 150 * 1024"), goal 100: $(verdict "$pv_peak <= 100 * 1024"))"
+pane_view="$pv_resize / $pv_scroll ms (target 100: $(verdict "$pv_resize < 100 && $pv_scroll < 100"), goal 16: $(verdict "$pv_resize < 16 && $pv_scroll < 16"))"
+pane_rate="$pv_rate lines/s (target 500,000: $(verdict "$pv_rate >= 500000"))"
+
 worst_stall=$(maxf "$(maxf "$(maxf "$stall_tree" "$stall_big")" "$act_stall_tree")" "$act_stall_big")
 echo
 echo "== summary (ratios: above 1.00 we are faster; all measured in this run)"
@@ -238,5 +272,9 @@ printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
     "window, worst stall while hashing (ms)" "$worst_stall (target 100: $(verdict "$worst_stall <= 100"))" \
     "window, 100,000 files, acting" "$act_tree" \
     "window, 2 GiB file, acting" "$act_big" \
-    "window, peak memory, 100,000 / 1,000,000 lines (KiB)" "$rss_tree / $rss_million"
+    "window, peak memory, 100,000 / 1,000,000 lines (KiB)" "$rss_tree / $rss_million" \
+    "pane alone, 1,000,000 lines, peak memory" "$pane_mem" \
+    "pane alone, 1,000,000 lines, worst resize / scroll" "$pane_view" \
+    "pane alone, insertion rate" "$pane_rate" \
+    "pane alone, ours against QPlainTextEdit: rate, memory" "$r_pane_rate, $r_pane_mem"
 echo "(every run's figures: $gui_out)"

@@ -1,0 +1,927 @@
+#include "framework/qt/results_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace
+{
+// Lines are packed into blocks this big; a longer line gets a block of its own.
+const size_t kBlockBytes = size_t(1) << 20;
+// Space between the frame and the text, as a text document leaves it.
+const int kMarginX = 4;
+const int kMarginY = 2;
+
+// A run of UTF-8 without line breaks: whether it is well formed, and its length
+// in UTF-16 units and in character cells (a character of three or four bytes,
+// CJK above all, counting two).
+struct Measure
+{
+    bool bValid;
+    uint32_t nUnits;
+    uint32_t nCells;
+};
+
+Measure MeasureUtf8(std::string_view bytes)
+{
+    Measure measure{true, 0, 0};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* pEnd = p + bytes.size();
+    while (p < pEnd)
+    {
+        const unsigned c = *p;
+        if (c < 0x80)
+        {
+            ++p;
+            ++measure.nUnits;
+            ++measure.nCells;
+            continue;
+        }
+        // The well-formed sequences of the Unicode standard: no overlong
+        // forms, no surrogates, nothing above U+10FFFF.
+        int nLength = 0;
+        unsigned nLow = 0x80;
+        unsigned nHigh = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            nLength = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            nLength = 3;
+            nLow = c == 0xE0 ? 0xA0 : 0x80;
+            nHigh = c == 0xED ? 0x9F : 0xBF;
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            nLength = 4;
+            nLow = c == 0xF0 ? 0x90 : 0x80;
+            nHigh = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        if (nLength == 0 || pEnd - p < nLength || p[1] < nLow || p[1] > nHigh)
+            return {false, 0, 0};
+        for (int i = 2; i < nLength; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return {false, 0, 0};
+        p += nLength;
+        measure.nUnits += nLength == 4 ? 2 : 1;
+        measure.nCells += nLength >= 3 ? 2 : 1;
+    }
+    return measure;
+}
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+QTextLayout::FormatRange Highlight(const QPalette& palette, QPalette::ColorGroup group, int nStart,
+                                   int nLength)
+{
+    QTextLayout::FormatRange range;
+    range.start = nStart;
+    range.length = nLength;
+    range.format.setBackground(palette.brush(group, QPalette::Highlight));
+    range.format.setForeground(palette.brush(group, QPalette::HighlightedText));
+    return range;
+}
+} // namespace
+
+ResultsView::ResultsView(QWidget* pParent) : QAbstractScrollArea(pParent)
+{
+    m_lines.push_back({nullptr, 0, 0});
+    viewport()->setCursor(Qt::IBeamCursor);
+    verticalScrollBar()->setSingleStep(1);
+    m_dragTimer.setInterval(50);
+    connect(&m_dragTimer, &QTimer::timeout, this, [this] { OnDragTimer(); });
+    m_tripleClick.setSingleShot(true);
+    UpdateMetrics();
+    UpdateScrollBars();
+}
+
+ResultsView::~ResultsView() = default;
+
+// ---- the store
+
+char* ResultsView::Reserve(size_t nBytes)
+{
+    if (m_blocks.empty() || m_nBlockUsed + nBytes > m_blocks.back().nSize)
+    {
+        // Not zeroed: the pages are touched only as lines fill them.
+        const size_t nSize = std::max(kBlockBytes, nBytes);
+        m_blocks.push_back({std::unique_ptr<char[]>(new char[nSize]), nSize});
+        m_nBlockUsed = 0;
+    }
+    char* p = m_blocks.back().pBytes.get() + m_nBlockUsed;
+    m_nBlockUsed += nBytes;
+    return p;
+}
+
+void ResultsView::AppendToLastLine(std::string_view bytes, uint32_t nUnits, uint32_t nCells)
+{
+    if (m_lines.back().nBytes + bytes.size() > std::numeric_limits<uint32_t>::max())
+    {
+        // Some four thousand million bytes without a break go on in a new line.
+        m_lines.push_back({nullptr, 0, 0});
+        m_nLastCells = 0;
+        ++m_nTotalUnits;
+    }
+    Line& last = m_lines.back();
+    const char* pTail = m_blocks.empty() ? nullptr : m_blocks.back().pBytes.get() + m_nBlockUsed;
+    if (last.nBytes > 0 && last.pBytes + last.nBytes == pTail &&
+        m_nBlockUsed + bytes.size() <= m_blocks.back().nSize)
+    {
+        // The last line is the last thing stored: it grows where it is.
+        std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+    }
+    else
+    {
+        char* p = Reserve(last.nBytes + bytes.size());
+        if (last.nBytes > 0)
+            std::memcpy(p, last.pBytes, last.nBytes);
+        std::memcpy(p + last.nBytes, bytes.data(), bytes.size());
+        last.pBytes = p;
+    }
+    last.nBytes += static_cast<uint32_t>(bytes.size());
+    last.nUnits += nUnits;
+    m_nTotalUnits += nUnits;
+    m_nLastCells += nCells;
+    if (m_nLastCells > m_nWidestCells)
+    {
+        m_nWidestCells = m_nLastCells;
+        m_nWidestLine = LineCount() - 1;
+        m_bMeasureWidest = true;
+    }
+}
+
+void ResultsView::AppendToStore(std::string_view text)
+{
+    size_t nFrom = 0;
+    for (;;)
+    {
+        size_t nBreak = nFrom;
+        while (nBreak < text.size() && text[nBreak] != '\n' && text[nBreak] != '\r')
+            ++nBreak;
+        const std::string_view piece = text.substr(nFrom, nBreak - nFrom);
+        if (!piece.empty())
+        {
+            const Measure measure = MeasureUtf8(piece);
+            if (measure.bValid)
+            {
+                AppendToLastLine(piece, measure.nUnits, measure.nCells);
+            }
+            else
+            {
+                // Shown as Qt decodes it, replacement characters and all.
+                const QByteArray fixed =
+                    QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUtf8();
+                const std::string_view fixedView(fixed.constData(), fixed.size());
+                const Measure fixedMeasure = MeasureUtf8(fixedView);
+                AppendToLastLine(fixedView, fixedMeasure.nUnits, fixedMeasure.nCells);
+            }
+        }
+        if (nBreak == text.size())
+            return;
+        nFrom = nBreak + 1;
+        if (text[nBreak] == '\r' && nFrom < text.size() && text[nFrom] == '\n')
+            ++nFrom;
+        m_lines.push_back({nullptr, 0, 0});
+        m_nLastCells = 0;
+        ++m_nTotalUnits;
+    }
+}
+
+void ResultsView::CutLinesFrom(qsizetype nLine)
+{
+    m_lines.resize(static_cast<size_t>(nLine));
+    // Lines lie in the blocks in their order, so what follows the last line
+    // kept is free.
+    const char* pKeptEnd = nullptr;
+    for (auto it = m_lines.rbegin(); it != m_lines.rend() && !pKeptEnd; ++it)
+        if (it->nBytes > 0)
+            pKeptEnd = it->pBytes + it->nBytes;
+    const std::less_equal<const char*> lessEqual;
+    while (!m_blocks.empty() &&
+           !(pKeptEnd && lessEqual(m_blocks.back().pBytes.get(), pKeptEnd) &&
+             lessEqual(pKeptEnd, m_blocks.back().pBytes.get() + m_blocks.back().nSize)))
+        m_blocks.pop_back();
+    m_nBlockUsed =
+        m_blocks.empty() ? 0 : static_cast<size_t>(pKeptEnd - m_blocks.back().pBytes.get());
+    m_nTotalUnits = 0;
+    m_nWidestCells = 0;
+    m_nWidestLine = 0;
+    for (size_t i = 0; i < m_lines.size(); ++i)
+    {
+        const Line& line = m_lines[i];
+        m_nTotalUnits += line.nUnits + 1;
+        const uint32_t nCells =
+            MeasureUtf8(std::string_view(line.pBytes ? line.pBytes : "", line.nBytes)).nCells;
+        if (nCells > m_nWidestCells)
+        {
+            m_nWidestCells = nCells;
+            m_nWidestLine = static_cast<qsizetype>(i);
+        }
+    }
+    m_lines.push_back({nullptr, 0, 0});
+    m_nLastCells = 0;
+    m_nContentWidth = 0;
+    m_bMeasureWidest = true;
+}
+
+std::string_view ResultsView::LineBytes(qsizetype nLine) const
+{
+    const Line& line = m_lines[static_cast<size_t>(nLine)];
+    return line.nBytes > 0 ? std::string_view(line.pBytes, line.nBytes) : std::string_view();
+}
+
+QString ResultsView::LineText(qsizetype nLine) const
+{
+    const std::string_view bytes = LineBytes(nLine);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+size_t ResultsView::ByteOffset(qsizetype nLine, qsizetype nColumn) const
+{
+    const std::string_view bytes = LineBytes(nLine);
+    size_t i = 0;
+    for (qsizetype nUnits = 0; nUnits < nColumn && i < bytes.size();)
+    {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t nLength = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        i += nLength;
+        nUnits += nLength == 4 ? 2 : 1;
+    }
+    return std::min(i, bytes.size());
+}
+
+ResultsView::TextPos ResultsView::End() const
+{
+    return {LineCount() - 1, m_lines.back().nUnits};
+}
+
+long ResultsView::Position(const TextPos& pos) const
+{
+    // From whichever end is nearer: one pass over the line entries at most.
+    int64_t nStart = 0;
+    if (pos.nLine < LineCount() / 2)
+    {
+        for (qsizetype i = 0; i < pos.nLine; ++i)
+            nStart += m_lines[static_cast<size_t>(i)].nUnits + 1;
+    }
+    else
+    {
+        nStart = m_nTotalUnits;
+        for (qsizetype i = LineCount() - 1; i >= pos.nLine; --i)
+            nStart -= m_lines[static_cast<size_t>(i)].nUnits + (i > pos.nLine ? 1 : 0);
+    }
+    return static_cast<long>(nStart + pos.nColumn);
+}
+
+ResultsView::TextPos ResultsView::PosAt(long nPosition) const
+{
+    int64_t nLeft = std::clamp<int64_t>(nPosition, 0, m_nTotalUnits);
+    if (nLeft * 2 < m_nTotalUnits)
+    {
+        for (qsizetype i = 0;; ++i)
+        {
+            const uint32_t nUnits = m_lines[static_cast<size_t>(i)].nUnits;
+            if (nLeft <= nUnits)
+                return {i, static_cast<qsizetype>(nLeft)};
+            nLeft -= nUnits + 1;
+        }
+    }
+    int64_t nRight = m_nTotalUnits - nLeft; // units from the position to the end
+    for (qsizetype i = LineCount() - 1;; --i)
+    {
+        const uint32_t nUnits = m_lines[static_cast<size_t>(i)].nUnits;
+        if (nRight <= nUnits)
+            return {i, static_cast<qsizetype>(nUnits - nRight)};
+        nRight -= nUnits + 1;
+    }
+}
+
+// ---- changes
+
+void ResultsView::AppendText(std::string_view text)
+{
+    const bool bFollow = AtEnd();
+    const qsizetype nFirstChanged = LineCount() - 1;
+    AppendToStore(text);
+    TextAppended(bFollow, nFirstChanged);
+}
+
+void ResultsView::ReplaceSelection(std::string_view text)
+{
+    const bool bFollow = AtEnd();
+    const TextPos from = std::min(m_anchor, m_caret);
+    const TextPos to = std::max(m_anchor, m_caret);
+    if (from == to && from == End())
+    {
+        AppendToStore(text);
+        m_anchor = m_caret = End();
+        TextAppended(bFollow, from.nLine);
+        return;
+    }
+    // Rebuilt from the selection's first line on: the store only grows at the end.
+    const std::string head(LineBytes(from.nLine).substr(0, ByteOffset(from.nLine, from.nColumn)));
+    std::string tail(LineBytes(to.nLine).substr(ByteOffset(to.nLine, to.nColumn)));
+    for (qsizetype i = to.nLine + 1; i < LineCount(); ++i)
+    {
+        tail += '\n';
+        tail += LineBytes(i);
+    }
+    CutLinesFrom(from.nLine);
+    AppendToStore(head);
+    AppendToStore(text);
+    m_anchor = m_caret = End();
+    AppendToStore(tail);
+    TextAppended(bFollow, from.nLine);
+}
+
+void ResultsView::SetText(std::string_view text)
+{
+    CutLinesFrom(0);
+    AppendToStore(text);
+    m_anchor = m_caret = TextPos();
+    m_nDesiredX = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    TextAppended(false, 0);
+}
+
+void ResultsView::TextAppended(bool bFollow, qsizetype nFirstChanged)
+{
+    if (m_bMeasureWidest)
+        MeasureWidest();
+    UpdateScrollBars();
+    QScrollBar* pVertical = verticalScrollBar();
+    if (bFollow)
+        pVertical->setValue(pVertical->maximum());
+    // A change below the screen shows only in the scroll bar.
+    if (nFirstChanged <= pVertical->value() + VisibleRows())
+        viewport()->update();
+    emit TextChanged();
+}
+
+// ---- selection
+
+void ResultsView::Select(long nStart, long nEnd)
+{
+    if (nStart < 0)
+        SetSelection(End(), End());
+    else
+        SetSelection(PosAt(nStart), nEnd < 0 ? End() : PosAt(nEnd));
+}
+
+void ResultsView::SelectAll()
+{
+    SetSelection(TextPos(), End());
+}
+
+long ResultsView::SelectionStart() const
+{
+    return Position(std::min(m_anchor, m_caret));
+}
+
+long ResultsView::SelectionEnd() const
+{
+    return Position(std::max(m_anchor, m_caret));
+}
+
+void ResultsView::SetSelection(const TextPos& anchor, const TextPos& caret)
+{
+    if (anchor == m_anchor && caret == m_caret)
+        return;
+    m_anchor = anchor;
+    m_caret = caret;
+    viewport()->update();
+}
+
+void ResultsView::MoveCaret(const TextPos& pos, bool bKeepAnchor)
+{
+    SetSelection(bKeepAnchor ? m_anchor : pos, pos);
+}
+
+template <typename Bytes> Bytes ResultsView::Selection(std::string_view lineBreak) const
+{
+    if (!HasSelection())
+        return Bytes();
+    const TextPos from = std::min(m_anchor, m_caret);
+    const TextPos to = std::max(m_anchor, m_caret);
+    const size_t nFirst = ByteOffset(from.nLine, from.nColumn);
+    const size_t nLast = ByteOffset(to.nLine, to.nColumn);
+    auto forEachPiece = [&](auto fn)
+    {
+        if (from.nLine == to.nLine)
+        {
+            fn(LineBytes(from.nLine).substr(nFirst, nLast - nFirst));
+            return;
+        }
+        fn(LineBytes(from.nLine).substr(nFirst));
+        for (qsizetype i = from.nLine + 1; i < to.nLine; ++i)
+        {
+            fn(lineBreak);
+            fn(LineBytes(i));
+        }
+        fn(lineBreak);
+        fn(LineBytes(to.nLine).substr(0, nLast));
+    };
+    // Sized first: a million lines are written once, not regrown.
+    size_t nSize = 0;
+    forEachPiece([&nSize](std::string_view piece) { nSize += piece.size(); });
+    Bytes bytes;
+    bytes.resize(nSize);
+    char* p = bytes.data();
+    forEachPiece(
+        [&p](std::string_view piece)
+        {
+            std::memcpy(p, piece.data(), piece.size());
+            p += piece.size();
+        });
+    return bytes;
+}
+
+std::string ResultsView::SelectedText(std::string_view lineBreak) const
+{
+    return Selection<std::string>(lineBreak);
+}
+
+void ResultsView::Copy() const
+{
+    CopyTo(QClipboard::Clipboard);
+}
+
+void ResultsView::CopyTo(QClipboard::Mode mode) const
+{
+    if (!HasSelection())
+        return;
+    // As UTF-8 bytes: a million lines would double in UTF-16.
+    auto* pData = new QMimeData;
+    pData->setData(QStringLiteral("text/plain"), Selection<QByteArray>("\n"));
+    QGuiApplication::clipboard()->setMimeData(pData, mode);
+}
+
+QString ResultsView::Text() const
+{
+    std::string text;
+    for (qsizetype i = 0; i < LineCount(); ++i)
+    {
+        if (i > 0)
+            text += '\n';
+        text += LineBytes(i);
+    }
+    return QString::fromStdString(text);
+}
+
+// ---- the view
+
+void ResultsView::UpdateMetrics()
+{
+    // Rows are as high as a line with a CJK character needs, since names
+    // bring them in fallback fonts, often taller than the pane's own.
+    QTextLayout sample(QStringLiteral("0\u3000\u4e2d"), font(), viewport());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    sample.endLayout();
+    const QFontMetrics metrics(font());
+    m_nAscent = std::max(metrics.ascent(), static_cast<int>(std::ceil(line.ascent())));
+    const int nDescent = std::max(metrics.descent(), static_cast<int>(std::ceil(line.descent())));
+    m_nRowHeight = std::max(1, std::max(metrics.lineSpacing(), m_nAscent + nDescent + 1));
+    m_nContentWidth = 0;
+    m_bMeasureWidest = true;
+    horizontalScrollBar()->setSingleStep(std::max(1, metrics.averageCharWidth() * 2));
+}
+
+void ResultsView::MeasureWidest()
+{
+    m_bMeasureWidest = false;
+    const std::unique_ptr<QTextLayout> pLayout = Layout(m_nWidestLine);
+    m_nContentWidth = std::max(m_nContentWidth,
+                               static_cast<int>(std::ceil(pLayout->lineAt(0).naturalTextWidth())));
+}
+
+int ResultsView::VisibleRows() const
+{
+    return std::max(1, (viewport()->height() - kMarginY) / m_nRowHeight);
+}
+
+bool ResultsView::AtEnd() const
+{
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+void ResultsView::UpdateScrollBars()
+{
+    const int nRows = VisibleRows();
+    QScrollBar* pVertical = verticalScrollBar();
+    const qsizetype nMax = std::max<qsizetype>(0, LineCount() - nRows);
+    pVertical->setRange(0, static_cast<int>(std::min<qsizetype>(nMax, INT_MAX)));
+    pVertical->setPageStep(nRows);
+    QScrollBar* pHorizontal = horizontalScrollBar();
+    const int nWidth = viewport()->width();
+    pHorizontal->setRange(0, std::max(0, m_nContentWidth + 2 * kMarginX - nWidth));
+    pHorizontal->setPageStep(nWidth);
+}
+
+std::unique_ptr<QTextLayout> ResultsView::Layout(qsizetype nLine) const
+{
+    QString text = LineText(nLine);
+    // A forced break inside a line would hide what follows it; same length,
+    // so positions do not move.
+    text.replace(QChar::LineSeparator, u' ');
+    text.replace(QChar::ParagraphSeparator, u' ');
+    auto pLayout = std::make_unique<QTextLayout>(text, font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    pLayout->setTextOption(option);
+    pLayout->setCacheEnabled(true);
+    pLayout->beginLayout();
+    QTextLine line = pLayout->createLine();
+    line.setLineWidth(1e7);
+    pLayout->endLayout();
+    return pLayout;
+}
+
+int ResultsView::TextLeft() const
+{
+    return kMarginX - horizontalScrollBar()->value();
+}
+
+void ResultsView::paintEvent(QPaintEvent* pEvent)
+{
+    QPainter painter(viewport());
+    const QRect area = pEvent->rect();
+    const qsizetype nFirst = verticalScrollBar()->value();
+    const int nFromRow = std::max(0, (area.top() - kMarginY) / m_nRowHeight);
+    const int nToRow = std::max(0, (area.bottom() - kMarginY) / m_nRowHeight);
+    const TextPos from = std::min(m_anchor, m_caret);
+    const TextPos to = std::max(m_anchor, m_caret);
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    const int nLeft = TextLeft();
+    const int nBreakWidth = std::max(2, QFontMetrics(font()).horizontalAdvance(u' '));
+    int nWidest = m_nContentWidth;
+    for (int nRow = nFromRow; nRow <= nToRow; ++nRow)
+    {
+        const qsizetype nLine = nFirst + nRow;
+        if (nLine >= LineCount())
+            break;
+        const int y = kMarginY + nRow * m_nRowHeight;
+        const std::unique_ptr<QTextLayout> pLayout = Layout(nLine);
+        const QTextLine line = pLayout->lineAt(0);
+        const qreal nTextWidth = line.naturalTextWidth();
+        QList<QTextLayout::FormatRange> selections;
+        if (HasSelection() && nLine >= from.nLine && nLine <= to.nLine)
+        {
+            const qsizetype nStart = nLine == from.nLine ? from.nColumn : 0;
+            const qsizetype nEnd =
+                nLine == to.nLine ? to.nColumn : m_lines[static_cast<size_t>(nLine)].nUnits;
+            if (nEnd > nStart)
+                selections.append(Highlight(palette(), group, static_cast<int>(nStart),
+                                            static_cast<int>(nEnd - nStart)));
+            // A selected line break shows as a highlighted cell after the text.
+            if (nLine < to.nLine)
+                painter.fillRect(QRectF(nLeft + nTextWidth, y, nBreakWidth, m_nRowHeight),
+                                 palette().brush(group, QPalette::Highlight));
+        }
+        pLayout->draw(&painter, QPointF(nLeft, y + m_nAscent - line.ascent()), selections);
+        if (nLine == m_caret.nLine && hasFocus())
+            painter.fillRect(QRectF(nLeft + line.cursorToX(static_cast<int>(m_caret.nColumn)), y, 1,
+                                    m_nRowHeight),
+                             palette().brush(group, QPalette::Text));
+        nWidest = std::max(nWidest, static_cast<int>(std::ceil(nTextWidth)));
+    }
+    if (nWidest > m_nContentWidth)
+    {
+        // A line wider than the widest measured so far: the bar learns of it
+        // once painting is over.
+        m_nContentWidth = nWidest;
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateScrollBars(); }, Qt::QueuedConnection);
+    }
+}
+
+void ResultsView::resizeEvent(QResizeEvent* pEvent)
+{
+    QAbstractScrollArea::resizeEvent(pEvent);
+    const bool bAtEnd = AtEnd();
+    UpdateScrollBars();
+    if (bAtEnd)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ResultsView::changeEvent(QEvent* pEvent)
+{
+    QAbstractScrollArea::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::FontChange)
+    {
+        UpdateMetrics();
+        MeasureWidest();
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
+void ResultsView::focusInEvent(QFocusEvent* pEvent)
+{
+    QAbstractScrollArea::focusInEvent(pEvent);
+    viewport()->update();
+}
+
+void ResultsView::focusOutEvent(QFocusEvent* pEvent)
+{
+    QAbstractScrollArea::focusOutEvent(pEvent);
+    viewport()->update();
+}
+
+void ResultsView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void ResultsView::ScrollToCaret()
+{
+    QScrollBar* pVertical = verticalScrollBar();
+    const int nRows = VisibleRows();
+    if (m_caret.nLine < pVertical->value())
+        pVertical->setValue(static_cast<int>(m_caret.nLine));
+    else if (m_caret.nLine >= pVertical->value() + nRows)
+        pVertical->setValue(static_cast<int>(m_caret.nLine - nRows + 1));
+    QScrollBar* pHorizontal = horizontalScrollBar();
+    const int x = static_cast<int>(
+        Layout(m_caret.nLine)->lineAt(0).cursorToX(static_cast<int>(m_caret.nColumn)));
+    const int nWidth = viewport()->width() - 2 * kMarginX;
+    if (x < pHorizontal->value())
+        pHorizontal->setValue(x);
+    else if (x > pHorizontal->value() + nWidth)
+        pHorizontal->setValue(x - nWidth);
+}
+
+ResultsView::TextPos ResultsView::HitTest(const QPoint& point) const
+{
+    const qsizetype nRow = static_cast<qsizetype>(
+        std::floor(static_cast<double>(point.y() - kMarginY) / m_nRowHeight));
+    const qsizetype nLine =
+        std::clamp<qsizetype>(verticalScrollBar()->value() + nRow, 0, LineCount() - 1);
+    const int nColumn = Layout(nLine)->lineAt(0).xToCursor(point.x() - TextLeft());
+    return {nLine, nColumn};
+}
+
+ResultsView::TextPos ResultsView::WordStart(const TextPos& pos) const
+{
+    const QString text = LineText(pos.nLine);
+    qsizetype i = pos.nColumn;
+    while (i > 0 && IsWordChar(text[i - 1]))
+        --i;
+    return {pos.nLine, i};
+}
+
+ResultsView::TextPos ResultsView::WordEnd(const TextPos& pos) const
+{
+    const QString text = LineText(pos.nLine);
+    qsizetype i = pos.nColumn;
+    while (i < text.size() && IsWordChar(text[i]))
+        ++i;
+    return {pos.nLine, i};
+}
+
+ResultsView::TextPos ResultsView::Moved(const TextPos& pos, int nKey,
+                                        Qt::KeyboardModifiers modifiers) const
+{
+    const bool bControl = modifiers & Qt::ControlModifier;
+    const qsizetype nUnits = m_lines[static_cast<size_t>(pos.nLine)].nUnits;
+    switch (nKey)
+    {
+    case Qt::Key_Left:
+    {
+        if (pos.nColumn == 0)
+            return pos.nLine > 0
+                       ? TextPos{pos.nLine - 1, m_lines[static_cast<size_t>(pos.nLine - 1)].nUnits}
+                       : pos;
+        const QString text = LineText(pos.nLine);
+        qsizetype i = pos.nColumn;
+        if (bControl)
+        {
+            while (i > 0 && !IsWordChar(text[i - 1]))
+                --i;
+            while (i > 0 && IsWordChar(text[i - 1]))
+                --i;
+            return {pos.nLine, i};
+        }
+        --i;
+        if (i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())
+            --i;
+        return {pos.nLine, i};
+    }
+    case Qt::Key_Right:
+    {
+        if (pos.nColumn >= nUnits)
+            return pos.nLine + 1 < LineCount() ? TextPos{pos.nLine + 1, 0} : pos;
+        const QString text = LineText(pos.nLine);
+        qsizetype i = pos.nColumn;
+        if (bControl)
+        {
+            while (i < text.size() && IsWordChar(text[i]))
+                ++i;
+            while (i < text.size() && !IsWordChar(text[i]))
+                ++i;
+            return {pos.nLine, i};
+        }
+        ++i;
+        if (i < text.size() && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())
+            ++i;
+        return {pos.nLine, i};
+    }
+    case Qt::Key_Home:
+        return bControl ? TextPos() : TextPos{pos.nLine, 0};
+    case Qt::Key_End:
+        return bControl ? End() : TextPos{pos.nLine, nUnits};
+    }
+    // Up and down keep to the column on screen where they began.
+    qsizetype nLine = pos.nLine;
+    const qsizetype nRows = VisibleRows();
+    if (nKey == Qt::Key_Up)
+        nLine -= 1;
+    else if (nKey == Qt::Key_Down)
+        nLine += 1;
+    else if (nKey == Qt::Key_PageUp)
+        nLine -= nRows;
+    else if (nKey == Qt::Key_PageDown)
+        nLine += nRows;
+    if (nLine < 0)
+        return TextPos();
+    if (nLine >= LineCount())
+        return End();
+    const qreal x = m_nDesiredX >= 0
+                        ? m_nDesiredX
+                        : Layout(pos.nLine)->lineAt(0).cursorToX(static_cast<int>(pos.nColumn));
+    return {nLine, Layout(nLine)->lineAt(0).xToCursor(x)};
+}
+
+void ResultsView::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->matches(QKeySequence::Copy))
+    {
+        Copy();
+        return;
+    }
+    if (pEvent->matches(QKeySequence::SelectAll))
+    {
+        SelectAll();
+        return;
+    }
+    const int nKey = pEvent->key();
+    const Qt::KeyboardModifiers modifiers = pEvent->modifiers();
+    const bool bShift = modifiers & Qt::ShiftModifier;
+    switch (nKey)
+    {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        m_nDesiredX = -1;
+        if (HasSelection() && !bShift && !(modifiers & Qt::ControlModifier) &&
+            (nKey == Qt::Key_Left || nKey == Qt::Key_Right))
+            // An arrow collapses a selection to its side, as text fields do.
+            MoveCaret(nKey == Qt::Key_Left ? std::min(m_anchor, m_caret)
+                                           : std::max(m_anchor, m_caret),
+                      false);
+        else
+            MoveCaret(Moved(m_caret, nKey, modifiers), bShift);
+        ScrollToCaret();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    {
+        if (m_nDesiredX < 0)
+            m_nDesiredX = static_cast<int>(
+                Layout(m_caret.nLine)->lineAt(0).cursorToX(static_cast<int>(m_caret.nColumn)));
+        if (nKey == Qt::Key_PageUp || nKey == Qt::Key_PageDown)
+        {
+            QScrollBar* pVertical = verticalScrollBar();
+            pVertical->setValue(pVertical->value() +
+                                (nKey == Qt::Key_PageUp ? -1 : 1) * VisibleRows());
+        }
+        MoveCaret(Moved(m_caret, nKey, modifiers), bShift);
+        ScrollToCaret();
+        return;
+    }
+    }
+    // Enter, Esc and the rest are the dialog's.
+    pEvent->ignore();
+}
+
+void ResultsView::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return;
+    const QPoint point = pEvent->position().toPoint();
+    m_nDesiredX = -1;
+    if (m_tripleClick.isActive() &&
+        (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance())
+    {
+        const qsizetype nLine = HitTest(point).nLine;
+        SetSelection({nLine, 0}, nLine + 1 < LineCount()
+                                     ? TextPos{nLine + 1, 0}
+                                     : TextPos{nLine, m_lines[static_cast<size_t>(nLine)].nUnits});
+        return;
+    }
+    MoveCaret(HitTest(point), pEvent->modifiers() & Qt::ShiftModifier);
+    m_bDragging = true;
+}
+
+void ResultsView::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    if (!m_bDragging || !(pEvent->buttons() & Qt::LeftButton))
+        return;
+    DragTo(pEvent->position().toPoint());
+}
+
+void ResultsView::DragTo(const QPoint& point)
+{
+    m_dragPoint = point;
+    MoveCaret(HitTest(point), true);
+    // Outside the text the view scrolls towards the mouse while it is held.
+    if (viewport()->rect().contains(point))
+        m_dragTimer.stop();
+    else if (!m_dragTimer.isActive())
+        m_dragTimer.start();
+}
+
+void ResultsView::OnDragTimer()
+{
+    const QRect area = viewport()->rect();
+    QScrollBar* pVertical = verticalScrollBar();
+    QScrollBar* pHorizontal = horizontalScrollBar();
+    if (m_dragPoint.y() < area.top())
+        pVertical->setValue(pVertical->value() - 1);
+    else if (m_dragPoint.y() > area.bottom())
+        pVertical->setValue(pVertical->value() + 1);
+    if (m_dragPoint.x() < area.left())
+        pHorizontal->setValue(pHorizontal->value() - pHorizontal->singleStep());
+    else if (m_dragPoint.x() > area.right())
+        pHorizontal->setValue(pHorizontal->value() + pHorizontal->singleStep());
+    MoveCaret(HitTest(m_dragPoint), true);
+}
+
+void ResultsView::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton || !m_bDragging)
+        return;
+    m_bDragging = false;
+    m_dragTimer.stop();
+    // What the mouse selects is X's primary selection, as in every text field.
+    if (QGuiApplication::clipboard()->supportsSelection())
+        CopyTo(QClipboard::Selection);
+}
+
+void ResultsView::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return;
+    const QPoint point = pEvent->position().toPoint();
+    const TextPos pos = HitTest(point);
+    TextPos start = WordStart(pos);
+    TextPos end = WordEnd(pos);
+    if (start == end && end.nColumn < m_lines[static_cast<size_t>(pos.nLine)].nUnits)
+        ++end.nColumn; // not in a word: the character itself
+    SetSelection(start, end);
+    m_bDragging = false;
+    m_doubleClickPoint = point;
+    m_tripleClick.start(QApplication::doubleClickInterval());
+    if (QGuiApplication::clipboard()->supportsSelection())
+        CopyTo(QClipboard::Selection);
+}
+
+void ResultsView::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    auto* pMenu = new QMenu(this);
+    pMenu->setObjectName(QStringLiteral("resultsMenu"));
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's own texts, so the menu speaks as its text fields' menus do.
+    QAction* pCopy =
+        pMenu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy") + u'\t' +
+                             QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+                         this, [this] { Copy(); });
+    pCopy->setEnabled(HasSelection());
+    pMenu->addSeparator();
+    QAction* pSelectAll = pMenu->addAction(
+        QCoreApplication::translate("QWidgetTextControl", "Select All") + u'\t' +
+            QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
+        this, [this] { SelectAll(); });
+    pSelectAll->setEnabled(m_nTotalUnits > 0);
+    pMenu->popup(pEvent->globalPos());
+}
