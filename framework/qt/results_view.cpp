@@ -668,6 +668,15 @@ void ResultsView::ScrollToCaret()
         pHorizontal->setValue(x - nWidth);
 }
 
+QRect ResultsView::CursorRect(long nPosition) const
+{
+    const TextPos pos = PosAt(nPosition);
+    const qreal x = Layout(pos.nLine)->lineAt(0).cursorToX(static_cast<int>(pos.nColumn));
+    const qsizetype nRow = pos.nLine - verticalScrollBar()->value();
+    return QRect(TextLeft() + static_cast<int>(std::lround(x)),
+                 kMarginY + static_cast<int>(nRow) * m_nRowHeight, 1, m_nRowHeight);
+}
+
 ResultsView::TextPos ResultsView::HitTest(const QPoint& point) const
 {
     const qsizetype nRow = static_cast<qsizetype>(

@@ -54,6 +54,8 @@ public:
     // when nothing is selected.
     void Copy() const;
     void ScrollToCaret();
+    // Where a caret at the position stands in the viewport.
+    QRect CursorRect(long nPosition) const;
 
     // The whole text with LF between lines.
     QString Text() const;
