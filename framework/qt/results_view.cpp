@@ -447,6 +447,8 @@ template <typename Bytes> Bytes ResultsView::Selection(std::string_view lineBrea
     forEachPiece(
         [&p](std::string_view piece)
         {
+            if (piece.empty())
+                return; // an empty line has no bytes to point at
             std::memcpy(p, piece.data(), piece.size());
             p += piece.size();
         });
