@@ -1,83 +1,98 @@
-// The layer between a worker and a window: carrying out each of a worker's
-// operations on the window thread as it is made costs far more than hashing a
-// small file, so operations from other threads are queued and carried out in
-// batches, in the order made, by ApplyPending on the window thread. On the way
-// they are coalesced: a frame's thousands of files reach the controls as a
-// handful of operations, leaving every control's text, selection, progress
-// range and position as doing them one by one would, whatever the controls held
-// before. Each id names one control, which only gets its own kind of operation.
-// ApplyPending carries out what is queued when it is called, no more. A caller
-// whose operation leaves more than 256 KiB queued waits until the window has
-// drained the queue.
+// The channel between a dialog and the threads that report to it. Carrying out
+// each of a worker's operations on the window thread as it is made costs far
+// more than hashing a small file, so operations from other threads are queued
+// (CoalescingQueue: coalesced, their selections their own) and carried out in
+// batches, in the order made, at most once a frame (FramePacer). Operations
+// made on the window thread are carried out at once, and nothing queued is
+// carried out in between, so a handler sees its controls in one state.
+//
+// A caller whose operation leaves more than 256 KiB queued waits until the
+// window has drained the queue. A MessageBox from another thread is shown once
+// everything queued before it has been carried out, and its caller waits for
+// the answer; what comes after it waits too.
 //
 // Threads: Attach, Open, ApplyPending and Close belong to the window thread, the
-// one that calls Attach; the WindowOps calls to any thread, as WindowOps says.
-// Before Attach no thread is the window thread, so the window thread must not
-// call before it has attached: it would wait for its own Open.
-//
-// Ownership: the direct back end stays the window's. It is called on the window
-// thread only, outside any lock, and never after Close. Of its operations only
-// MessageBox may run a message loop (and so call back in here).
+// one that calls Attach; Apply to any thread. Before Attach no thread is the
+// window thread, so the window thread must not apply before it has attached: it
+// would wait for its own Open.
 #pragma once
 
+#include "framework/coalescing_queue.h"
+#include "framework/frame_pacer.h"
 #include "framework/window_ops.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+// What a back end gives the channel: a way onto its window's thread.
+class WindowThread
+{
+public:
+    virtual ~WindowThread() = default;
+    // Any thread; must not wait for the window thread (post, don't send): the
+    // window thread calls fn soon, unless the window has gone first.
+    virtual void Post(std::function<void()> fn) = 0;
+    // Window thread: calls fn once, nMilliseconds from now, unless the window
+    // has gone first. A timer started earlier and not yet run is replaced.
+    virtual void StartTimer(int nMilliseconds, std::function<void()> fn) = 0;
+};
+
 class BatchedOps : public WindowOps
 {
 public:
-    BatchedOps();
-    ~BatchedOps() override;
+    BatchedOps() = default;
+    ~BatchedOps() override = default;
 
-    // Window thread, once the window exists. pDirect carries operations out on the
-    // real controls. fnWake asks the window thread to call ApplyPending: it is
-    // called when the queue turns non-empty, on the queuing thread, outside
-    // BatchedOps' lock; it must not wait for the window thread (post, don't send).
-    // It is never called once Close has returned.
-    void Attach(WindowOps* pDirect, std::function<void()> fnWake);
+    // Window thread, once the window exists. pDirect carries operations out on
+    // the real controls, pThread is the way onto the window's thread; both stay
+    // the back end's, are used on the window thread only (but pThread's Post),
+    // and never after Close. Of pDirect's operations only MessageBox may run a
+    // message loop (and so call back in here).
+    void Attach(WindowOps* pDirect, WindowThread* pThread);
     // The window's initialisation has finished: calls from other threads stop waiting.
     void Open();
-    // Window thread: carries out everything queued, in order, coalesced.
+    // Window thread: carries out everything queued now, in order, coalesced.
+    // Paced passes call it; so may a caller that must see the controls up to date.
     void ApplyPending();
     // Window thread, the window going away: queued operations are dropped, waiting
-    // threads go on (a MessageBox returning 0), and from now on every operation does
-    // nothing and MessageBox returns 0. Idempotent.
+    // threads go on (a MessageBox giving 0), and from now on every operation does
+    // nothing and MessageBox gives 0. Idempotent.
     void Close();
 
     // Any thread.
-    void SetScrollPos(int nID, int nBar, int nPos, BOOL bRedraw) override;
-    void SetSel(int nID, int nStart, int nEnd) override;
-    void ScrollCaret(int nID) override;
-    void ReplaceSel(int nID, const char* pszText, BOOL bCanUndo) override;
-    void ExSetSel(int nID, long nStart, long nEnd) override;
-    void SetRange(int nID, int nLower, int nUpper) override;
-    void SetPos(int nID, int nPos) override;
-    int MessageBox(int nID, const char* pszText, const char* pszCaption, UINT nType) override;
+    int Apply(const WindowOp& op) override;
 
 private:
-    struct Op;
-    struct Box;
-    class Queue;
+    struct Answer
+    {
+        bool bGiven = false; // under m_lock
+        int nResult = 0;     // under m_lock
+    };
 
     bool OnWindowThread() const;
-    WindowOps* CatchUp();
-    void Post(int nID, Op op);
+    int Queue(const WindowOp& op);
     bool WaitUntilOpen(std::unique_lock<std::mutex>& lock);
     void Wake(std::unique_lock<std::mutex>& lock);
-    void Answer(WindowOps& direct, Box& box);
+    void OnWake();
+    void PacedPass();
+    void Show(WindowOps& direct, const WindowOp& box, Answer& answer);
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed; // open, closed, drained, answered or woken
-    std::unique_ptr<Queue> m_pQueue;
+    CoalescingQueue m_queue;
+    std::deque<std::shared_ptr<Answer>> m_answers; // one for each box in m_queue
     WindowOps* m_pDirect = nullptr;
-    std::function<void()> m_fnWake;
+    WindowThread* m_pThread = nullptr;
     std::thread::id m_windowThread;
     bool m_bOpen = false;
     bool m_bClosed = false;
-    int m_nWaking = 0; // fnWake calls under way
+    int m_nWaking = 0; // Post calls under way
+
+    // Window thread only.
+    FramePacer m_pacer;
+    bool m_bTimer = false;
 };

@@ -5,8 +5,8 @@
 // WindowOps channel, named by the control's id, and may be called from any
 // thread the channel allows; a wrapper bound with Bind alone has only these.
 // Everything else acts on the window itself (m_hWnd) and belongs to the window's
-// thread; a call there first lets earlier channel operations take effect, so it
-// sees what they wrote. A wrapper owns nothing: several may name one control.
+// thread, which sees the controls as the channel's last pass left them. A
+// wrapper owns nothing: several may name one control.
 #pragma once
 
 #include "framework/message_map.h"

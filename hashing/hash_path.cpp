@@ -185,14 +185,14 @@ void CHashWorker::AppendResultLine(const unsigned char digest[16], const char* p
     }
     szDigest[32] = '\0';
 
-    std::string name = kIdeographicSpace;
-    name += pszName;
+    std::string line = szDigest;
+    line += kIdeographicSpace;
+    line += pszName;
+    line += "\r\n";
 
+    // One insertion, so that no pass of the window shows part of a line.
     m_ctlResult.SetSel(-1, -1);
-    m_ctlResult.ReplaceSel(szDigest, FALSE);
-    m_ctlResult.ReplaceSel(name.c_str(), FALSE);
-    m_ctlResult.SetSel(-1, -1);
-    m_ctlResult.ReplaceSel("\r\n", FALSE);
+    m_ctlResult.ReplaceSel(line.c_str(), FALSE);
 }
 
 void CHashWorker::ShowCurrentFile(const char* pszText)

@@ -1,4 +1,5 @@
 #include "framework/batched_ops.h"
+#include "framework/controls.h"
 #include "framework/recording/recording_ops.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 
 namespace
 {
-using Op = RecordingOps::Op;
 using Record = RecordingOps::Record;
 
 const int kResult = 1000;      // a rich edit
@@ -39,16 +39,16 @@ std::string ProgressOf(const std::vector<Record>& records, int nID)
     long nLower = 0, nUpper = 100, nPos = 0;
     for (const Record& r : records)
     {
-        if (r.nID != nID || (r.op != Op::SetRange && r.op != Op::SetPos))
+        if (r.op.nID != nID)
             continue;
-        if (r.op == Op::SetRange)
+        if (r.op.kind == WindowOp::SetRange)
         {
-            nLower = r.nFirst;
-            nUpper = r.nSecond;
+            nLower = r.op.nFirst;
+            nUpper = r.op.nSecond;
         }
-        else
+        else if (r.op.kind == WindowOp::SetPos)
         {
-            nPos = r.nFirst;
+            nPos = r.op.nFirst;
         }
         nPos = std::clamp(nPos, nLower, nUpper);
     }
@@ -56,70 +56,23 @@ std::string ProgressOf(const std::vector<Record>& records, int nID)
            std::to_string(nPos);
 }
 
-// What a user could see of the controls.
+// What a user could see of the controls: each text with its selection marked.
 std::vector<std::string> Snapshot(const RecordingOps& controls)
 {
     std::vector<std::string> lines;
     for (int nID : kTextIds)
-        lines.push_back(controls.Text(nID));
+    {
+        std::string text = controls.Text(nID);
+        auto [nStart, nEnd] = controls.Selection(nID);
+        lines.push_back(text.insert(nEnd, "]").insert(nStart, "["));
+    }
     lines.push_back(ProgressOf(controls.Records(), kProgress));
     return lines;
 }
 
-// The same with each text's selection, or caret, replaced by "#": so call it last.
-std::vector<std::string> FinalState(RecordingOps& controls)
-{
-    for (int nID : kTextIds)
-        controls.ReplaceSel(nID, "#", FALSE);
-    return Snapshot(controls);
-}
-
-std::vector<std::string> ShowAll(const std::vector<Record>& records)
-{
-    static const char* const kNames[] = {"SetScrollPos", "SetSel",   "ScrollCaret", "ReplaceSel",
-                                         "ExSetSel",     "SetRange", "SetPos",      "MessageBox"};
-    std::vector<std::string> lines;
-    for (const Record& r : records)
-        lines.push_back(std::string(kNames[static_cast<int>(r.op)]) + " " + std::to_string(r.nID) +
-                        (r.text.empty() ? "" : " " + r.text));
-    return lines;
-}
-
-// Does a recorded operation again, on any back end; a MessageBox's answer is returned.
-int Replay(WindowOps& ops, const Record& r)
-{
-    switch (r.op)
-    {
-    case Op::SetScrollPos:
-        ops.SetScrollPos(r.nID, r.nFirst, r.nSecond, TRUE);
-        break;
-    case Op::SetSel:
-        ops.SetSel(r.nID, r.nFirst, r.nSecond);
-        break;
-    case Op::ScrollCaret:
-        ops.ScrollCaret(r.nID);
-        break;
-    case Op::ReplaceSel:
-        ops.ReplaceSel(r.nID, r.text.c_str(), r.nFirst);
-        break;
-    case Op::ExSetSel:
-        ops.ExSetSel(r.nID, r.nFirst, r.nSecond);
-        break;
-    case Op::SetRange:
-        ops.SetRange(r.nID, r.nFirst, r.nSecond);
-        break;
-    case Op::SetPos:
-        ops.SetPos(r.nID, r.nFirst);
-        break;
-    case Op::MessageBox:
-        return ops.MessageBox(r.nID, r.text.c_str(), r.nSecond ? "caption" : nullptr, r.nFirst);
-    }
-    return 0;
-}
-
 // The worker's own patterns mixed with what it never does, so that a rule that
 // only holds for the worker's patterns shows.
-std::vector<Record> RandomOps(std::mt19937& rng, size_t nCount, bool bBoxes)
+std::vector<WindowOp> RandomOps(std::mt19937& rng, size_t nCount, bool bBoxes)
 {
     auto pick = [&](int nLow, int nHigh)
     { return std::uniform_int_distribution(nLow, nHigh)(rng); };
@@ -130,28 +83,31 @@ std::vector<Record> RandomOps(std::mt19937& rng, size_t nCount, bool bBoxes)
             text += "xyz"[pick(0, 2)];
         return text;
     };
-    std::vector<Record> ops;
-    auto add = [&](Op op, int nID, long nFirst, long nSecond, std::string text = {}) {
-        ops.push_back({op, nID, nFirst, nSecond, std::move(text), 0});
+    std::vector<WindowOp> ops;
+    auto add = [&](WindowOp::Kind kind, int nID, long nFirst, long nSecond, std::string text = {}) {
+        ops.push_back({kind, nID, nFirst, nSecond, FALSE, std::move(text)});
+    };
+    auto insert = [&](int nID, BOOL bCanUndo) {
+        ops.push_back({WindowOp::ReplaceSel, nID, 0, 0, bCanUndo, word()});
     };
     while (ops.size() < nCount)
     {
         int nText = kTextIds[pick(0, 1)];
-        Op select = pick(0, 1) ? Op::SetSel : Op::ExSetSel;
-        switch (pick(0, 11))
+        WindowOp::Kind select = pick(0, 1) ? WindowOp::SetSel : WindowOp::ExSetSel;
+        switch (pick(0, 12))
         {
         case 0:
         case 1: // the whole text replaced, as the current-file field is
             add(select, nText, 0, -1);
             if (pick(0, 1))
-                add(Op::ScrollCaret, nText, 0, 0);
-            add(Op::ReplaceSel, nText, FALSE, 0, word());
+                add(WindowOp::ScrollCaret, nText, 0, 0);
+            insert(nText, FALSE);
             break;
         case 2:
         case 3: // appended to, as the result pane is
             add(select, nText, -1, -1);
             for (int n = pick(1, 2); n > 0; --n)
-                add(Op::ReplaceSel, nText, FALSE, 0, word());
+                insert(nText, FALSE);
             break;
         case 4: // a selection alone: everything, the end, or anything
             if (int nKind = pick(0, 2); nKind < 2)
@@ -160,82 +116,258 @@ std::vector<Record> RandomOps(std::mt19937& rng, size_t nCount, bool bBoxes)
                 add(select, nText, pick(-1, 6), pick(-1, 6));
             break;
         case 5:
-            add(Op::ReplaceSel, nText, pick(0, 1), 0, word());
+            insert(nText, pick(0, 1));
             break;
         case 6:
-            add(Op::ScrollCaret, nText, 0, 0);
+            add(WindowOp::ScrollCaret, nText, 0, 0);
             break;
         case 7:
-            add(Op::SetScrollPos, pick(0, 1) ? nText : kProgress, SB_HORZ, pick(0, 3));
+            add(WindowOp::SetScrollPos, pick(0, 1) ? nText : kProgress, SB_HORZ, pick(0, 3));
             break;
         case 8:
         {
             int nLower = pick(0, 4);
-            add(Op::SetRange, kProgress, nLower, pick(nLower, 8));
+            add(WindowOp::SetRange, kProgress, nLower, pick(nLower, 8));
             break;
         }
         case 9:
         case 10:
-            add(Op::SetPos, kProgress, pick(-2, 10), 0);
+            add(WindowOp::SetPos, kProgress, pick(-2, 10), 0);
             break;
         case 11:
+            add(WindowOp::AppendText, nText, 0, 0, word());
+            break;
+        case 12:
             if (bBoxes && pick(0, 3) == 0)
-                add(Op::MessageBox, kResult, MB_OK, pick(0, 1),
-                    "box " + std::to_string(ops.size()));
+                ops.push_back({WindowOp::MessageBox, kResult, MB_OK, 0, FALSE,
+                               "box " + std::to_string(ops.size())});
             break;
         }
     }
     return ops;
 }
 
-// What the hashing worker does for one file.
-void ShowText(WindowOps& ops, const std::string& text)
+// Carries out everything queue holds on controls, box by box; a snapshot at each box.
+std::vector<std::vector<std::string>> Drain(CoalescingQueue& queue, RecordingOps& controls)
 {
-    ops.SetSel(kCurrentFile, 0, -1);
-    ops.ScrollCaret(kCurrentFile);
-    ops.ReplaceSel(kCurrentFile, text.c_str(), FALSE);
+    std::vector<std::vector<std::string>> atBoxes;
+    while (!queue.Empty())
+    {
+        CoalescingQueue::Segment segment = queue.TakeFront();
+        for (const WindowOp& op : segment.ops)
+            controls.Apply(op);
+        if (segment.box)
+        {
+            atBoxes.push_back(Snapshot(controls));
+            controls.Apply(*segment.box);
+        }
+    }
+    return atBoxes;
 }
 
-void ReportFile(WindowOps& ops, int nFile)
+// The controls' wrappers, as the program holds them, bound to a channel.
+struct Controls
 {
-    std::string name = "f" + std::to_string(nFile);
-    ops.SetScrollPos(kCurrentFile, SB_HORZ, 0, TRUE);
-    ShowText(ops, "/data/" + name);
-    int nSteps = nFile % 3;
-    ops.SetRange(kProgress, 0, nSteps);
-    ops.SetPos(kProgress, 0);
-    for (int nStep = 1; nStep <= nSteps; ++nStep)
-        ops.SetPos(kProgress, nStep);
-    ops.SetPos(kProgress, 0);
+    explicit Controls(WindowOps* pOps)
+    {
+        dialog.Bind(pOps, 0);
+        currentFile.Bind(pOps, kCurrentFile);
+        progress.Bind(pOps, kProgress);
+        result.Bind(pOps, kResult);
+    }
+
+    CWnd dialog;
+    CEdit currentFile;
+    CProgressCtrl progress;
+    CRichEditCtrl result;
+};
+
+void ShowText(CEdit& field, const std::string& text)
+{
+    field.SetSel(0, -1);
+    field.ScrollCaret();
+    field.ReplaceSel(text.c_str(), FALSE);
+}
+
+std::string Digest(int nFile)
+{
     char szDigest[33];
     snprintf(szDigest, sizeof szDigest, "%032x", static_cast<unsigned>(nFile));
-    ops.ExSetSel(kResult, -1, -1);
-    ops.ReplaceSel(kResult, szDigest, FALSE);
-    ops.ReplaceSel(kResult, ("\u3000" + name).c_str(), FALSE);
-    ops.ExSetSel(kResult, -1, -1);
-    ops.ReplaceSel(kResult, "\r\n", FALSE);
-    ShowText(ops, "所有任务都已经完成");
+    return szDigest;
+}
+
+// What the hashing worker does for one file, with the result line written as
+// the classic three insertions, so a split between any two shows.
+void ReportFile(Controls& c, int nFile)
+{
+    std::string name = "f" + std::to_string(nFile);
+    c.currentFile.SetScrollPos(SB_HORZ, 0, TRUE);
+    ShowText(c.currentFile, "/data/" + name);
+    int nSteps = nFile % 3;
+    c.progress.SetRange(0, nSteps);
+    c.progress.SetPos(0);
+    for (int nStep = 1; nStep <= nSteps; ++nStep)
+        c.progress.SetPos(nStep);
+    c.progress.SetPos(0);
+    c.result.SetSel(-1, -1);
+    c.result.ReplaceSel(Digest(nFile).c_str(), FALSE);
+    c.result.ReplaceSel(("\u3000" + name).c_str(), FALSE);
+    c.result.SetSel(-1, -1);
+    c.result.ReplaceSel("\r\n", FALSE);
+    ShowText(c.currentFile, "所有任务都已经完成");
+}
+
+std::string ResultLines(int nFiles)
+{
+    std::string lines;
+    for (int nFile = 0; nFile < nFiles; ++nFile)
+        lines += Digest(nFile) + "\u3000f" + std::to_string(nFile) + "\r\n";
+    return lines;
+}
+
+// Turns a channel's calls into a list of operations, as a worker makes them.
+class OpList : public WindowOps
+{
+public:
+    int Apply(const WindowOp& op) override
+    {
+        ops.push_back(op);
+        return 0;
+    }
+    std::vector<WindowOp> ops;
+};
+
+TEST(CoalescingQueue, CoalescedEndsAsIfCarriedOutOneByOne)
+{
+    for (unsigned nSeed = 1; nSeed <= 200; ++nSeed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(nSeed));
+        std::mt19937 rng(nSeed);
+        // Both start from the same state, one that no rule may take for granted.
+        std::vector<WindowOp> before = RandomOps(rng, 30, false);
+        std::vector<WindowOp> work = RandomOps(rng, 400, true);
+
+        RecordingOps oneByOne;
+        RecordingOps coalesced;
+        for (const WindowOp& op : before)
+        {
+            oneByOne.Apply(op);
+            coalesced.Apply(op);
+        }
+        CoalescingQueue eachAtOnce;
+        std::vector<std::vector<std::string>> expectedAtBoxes;
+        for (const WindowOp& op : work)
+        {
+            eachAtOnce.Add(op);
+            for (auto& snapshot : Drain(eachAtOnce, oneByOne))
+                expectedAtBoxes.push_back(std::move(snapshot));
+        }
+        CoalescingQueue allAtEnd;
+        for (const WindowOp& op : work)
+            allAtEnd.Add(op);
+
+        EXPECT_EQ(Drain(allAtEnd, coalesced), expectedAtBoxes);
+        EXPECT_EQ(Snapshot(coalesced), Snapshot(oneByOne));
+        if (HasFailure())
+            break;
+    }
+}
+
+// The user selects in the pane and the field, and copies, between any two of a
+// worker's operations: every result line still lands whole at the end, in
+// order, and the user's selection stays where the user put it.
+TEST(CoalescingQueue, TheUsersSelectionsBetweenAnyTwoStepsLoseNothing)
+{
+    const int kFiles = 40;
+    OpList worker;
+    Controls steps(&worker);
+    for (int nFile = 0; nFile < kFiles; ++nFile)
+        ReportFile(steps, nFile);
+
+    for (const char* pszUser : {"selects", "copies"})
+    {
+        SCOPED_TRACE(pszUser);
+        const bool bCopies = pszUser[0] == 'c';
+        std::mt19937 rng(7);
+        RecordingOps controls;
+        CoalescingQueue queue;
+        std::vector<std::string> copies;
+        for (const WindowOp& op : worker.ops)
+        {
+            queue.Add(op);
+            Drain(queue, controls);
+            for (int nID : kTextIds)
+            {
+                const long nLength = static_cast<long>(controls.Text(nID).size());
+                long nFrom = std::uniform_int_distribution<long>(0, nLength)(rng);
+                long nTo = std::uniform_int_distribution<long>(0, nLength)(rng);
+                controls.Apply({WindowOp::ExSetSel, nID, nFrom, nTo});
+            }
+            if (bCopies)
+            {
+                // Copy with nothing selected takes everything, then leaves the caret at the end.
+                controls.Apply({WindowOp::ExSetSel, kResult, 0, -1});
+                copies.push_back(controls.Text(kResult));
+                controls.Apply({WindowOp::ExSetSel, kResult, -1, -1});
+            }
+        }
+        const auto userSelection = controls.Selection(kResult);
+        queue.Add({WindowOp::ExSetSel, kResult, -1, -1});
+        queue.Add({WindowOp::ReplaceSel, kResult, 0, 0, FALSE, "last\r\n"});
+        Drain(queue, controls);
+
+        EXPECT_EQ(controls.Text(kResult), ResultLines(kFiles) + "last\r\n");
+        EXPECT_EQ(controls.Selection(kResult), userSelection);
+        EXPECT_EQ(controls.Text(kCurrentFile), "所有任务都已经完成");
+        for (size_t i = 1; i < copies.size(); ++i)
+            ASSERT_EQ(copies[i].compare(0, copies[i - 1].size(), copies[i - 1]), 0)
+                << "copy " << i << " is not what the pane held before, and more";
+    }
+}
+
+TEST(FramePacer, AtMostOnceAFrameAndLongerAfterACostlyPass)
+{
+    struct Case
+    {
+        long long nCost;
+        long long nFrame;
+    };
+    // clang-format off
+    const Case kCases[] = {{0, 16}, {8, 16}, {9, 18}, {30, 60}, {50, 100}, {400, 100}};
+    // clang-format on
+    const long long t0 = 1000;
+    FramePacer pacer;
+    EXPECT_EQ(pacer.Wait(t0), 0);
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.nCost);
+        pacer.Started(t0);
+        EXPECT_EQ(pacer.Wait(t0), 16) << "during the pass";
+        pacer.Ended(t0, t0 + c.nCost);
+        EXPECT_EQ(pacer.Wait(t0 + 1), c.nFrame - 1);
+        EXPECT_EQ(pacer.Wait(t0 + c.nFrame), 0);
+    }
 }
 
 // The window side: recorded controls behind a BatchedOps, and a message loop cut
 // down to "ApplyPending when woken" on the thread that attached.
-class TestWindow
+class TestWindow : public WindowThread
 {
 public:
     RecordingOps direct;
     BatchedOps ops;
+    Controls controls{&ops};
 
     // The calling thread becomes the window thread.
-    void Attach()
+    void Attach() { ops.Attach(&direct, this); }
+
+    void Post(std::function<void()>) override
     {
-        ops.Attach(&direct,
-                   [this]
-                   {
-                       std::lock_guard<std::mutex> lock(m_lock);
-                       ++m_nWakes;
-                       m_changed.notify_all();
-                   });
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_nWakes;
+        m_changed.notify_all();
     }
+    void StartTimer(int, std::function<void()>) override {}
 
     int Wakes()
     {
@@ -282,106 +414,54 @@ private:
     int m_nWakes = 0;
 };
 
-TEST(BatchedOpsCoalescing, RandomOperationsEndAsIfCarriedOutOneByOne)
-{
-    for (unsigned nSeed = 1; nSeed <= 100; ++nSeed)
-    {
-        SCOPED_TRACE("seed " + std::to_string(nSeed));
-        std::mt19937 rng(nSeed);
-        std::vector<Record> before = RandomOps(rng, 30, false);
-        std::vector<Record> work = RandomOps(rng, 400, true);
-
-        // Both start from the same state, one that no rule may take for granted.
-        RecordingOps expected;
-        std::vector<std::vector<std::string>> expectedAtBoxes;
-        for (const Record& r : before)
-            Replay(expected, r);
-        expected.OnRecord(
-            [&](const Record& r)
-            {
-                if (r.op == Op::MessageBox)
-                    expectedAtBoxes.push_back(Snapshot(expected));
-            });
-        for (const Record& r : work)
-            Replay(expected, r);
-
-        TestWindow window;
-        std::vector<std::vector<std::string>> seenAtBoxes;
-        for (const Record& r : before)
-            Replay(window.direct, r);
-        window.direct.SetMessageBoxResult(IDCANCEL);
-        window.direct.OnRecord(
-            [&](const Record& r)
-            {
-                if (r.op == Op::MessageBox)
-                    seenAtBoxes.push_back(Snapshot(window.direct));
-            });
-        window.Attach();
-        window.ops.Open();
-        std::vector<int> answers;
-        window.RunWorker(
-            [&]
-            {
-                for (const Record& r : work)
-                    if (int nAnswer = Replay(window.ops, r); r.op == Op::MessageBox)
-                        answers.push_back(nAnswer);
-            });
-
-        EXPECT_EQ(seenAtBoxes, expectedAtBoxes);
-        EXPECT_EQ(answers, std::vector<int>(expectedAtBoxes.size(), IDCANCEL));
-        EXPECT_EQ(FinalState(window.direct), FinalState(expected));
-        if (HasFailure())
-            break;
-    }
-}
-
 TEST(BatchedOpsCoalescing, ThousandsOfFilesReachTheControlsAsAHandfulOfOperations)
 {
     // As many as the queue takes before it holds the worker back.
     const int kFiles = 4000;
     TestWindow window;
-    RecordingOps expected;
-    for (RecordingOps* pControls : {&window.direct, &expected})
-    {
-        pControls->ReplaceSel(kResult, "earlier\r\n", FALSE);
-        pControls->SetSel(kResult, 2, 4);
-    }
-    for (int nFile = 0; nFile < kFiles; ++nFile)
-        ReportFile(expected, nFile);
-    size_t nBefore = window.direct.Records().size();
-
     window.Attach();
     window.ops.Open();
     std::thread(
         [&]
         {
             for (int nFile = 0; nFile < kFiles; ++nFile)
-                ReportFile(window.ops, nFile);
+                ReportFile(window.controls, nFile);
         })
         .join();
     EXPECT_EQ(window.Wakes(), 1);
     window.ops.ApplyPending();
 
-    EXPECT_LT(window.direct.Records().size() - nBefore, 20u);
-    EXPECT_EQ(FinalState(window.direct), FinalState(expected));
+    EXPECT_LT(window.direct.Records().size(), 10u);
+    EXPECT_EQ(window.direct.Text(kResult), ResultLines(kFiles));
+    EXPECT_EQ(window.direct.Text(kCurrentFile), "所有任务都已经完成");
+    EXPECT_EQ(ProgressOf(window.direct.Records(), kProgress), "progress 0..0 at 0");
 }
 
-TEST(BatchedOpsOrder, WindowThreadCallsGoStraightThroughAfterWhatIsQueued)
+// A handler on the window thread sees its controls in one state: its calls go
+// straight through, and nothing another thread queued comes in between.
+TEST(BatchedOpsOrder, WindowThreadCallsGoStraightThroughAndQueuedOnesWait)
 {
     TestWindow window;
     window.direct.SetMessageBoxResult(IDCANCEL);
     window.Attach();
-    window.ops.ReplaceSel(kResult, "init", FALSE); // before Open too
+    window.controls.result.ReplaceSel("init"); // before Open too
     window.ops.Open();
-    std::thread([&] { window.ops.ReplaceSel(kResult, "a", FALSE); }).join();
-    window.ops.ReplaceSel(kResult, "b", FALSE);
-    std::thread([&] { window.ops.SetPos(kProgress, 1); }).join();
-    EXPECT_EQ(window.ops.MessageBox(0, "direct", nullptr, MB_OK), IDCANCEL);
+    std::thread(
+        [&]
+        {
+            window.controls.result.ReplaceSel("a");
+            window.controls.progress.SetPos(1);
+        })
+        .join();
+    window.controls.result.ReplaceSel("b");
+    EXPECT_EQ(window.controls.dialog.MessageBox("direct"), IDCANCEL);
+    EXPECT_EQ(Describe(window.direct.Records()),
+              (std::vector<std::string>{"ReplaceSel 1000 0 init", "ReplaceSel 1000 0 b",
+                                        "MessageBox 0 type 0 caption none direct"}));
 
-    EXPECT_EQ(
-        ShowAll(window.direct.Records()),
-        (std::vector<std::string>{"ReplaceSel 1000 init", "ReplaceSel 1000 a", "ReplaceSel 1000 b",
-                                  "SetPos 1004", "MessageBox 0 direct"}));
+    window.ops.ApplyPending();
+    EXPECT_EQ(window.direct.Text(kResult), "initba");
+    EXPECT_EQ(window.direct.Records().back().op.kind, WindowOp::SetPos);
 }
 
 TEST(BatchedOpsOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
@@ -394,7 +474,7 @@ TEST(BatchedOpsOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
     window.direct.OnRecord(
         [&](const Record& r)
         {
-            if (r.op != Op::MessageBox)
+            if (r.op.kind != WindowOp::MessageBox)
                 return;
             textAtBox = window.direct.Text(kResult);
             bReturnedAtBox = bReturned;
@@ -406,11 +486,11 @@ TEST(BatchedOpsOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
     window.RunWorker(
         [&]
         {
-            window.ops.ExSetSel(kResult, -1, -1);
-            window.ops.ReplaceSel(kResult, "before", FALSE);
-            nAnswer = window.ops.MessageBox(kResult, "box", "caption", MB_OKCANCEL);
+            window.controls.result.SetSel(-1, -1);
+            window.controls.result.ReplaceSel("before");
+            nAnswer = window.controls.result.MessageBox("box", "caption", MB_OKCANCEL);
             bReturned = true;
-            window.ops.ReplaceSel(kResult, " after", FALSE);
+            window.controls.result.ReplaceSel(" after");
         });
 
     EXPECT_EQ(textAtBox, "before");
@@ -419,11 +499,9 @@ TEST(BatchedOpsOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
     EXPECT_EQ(window.direct.Text(kResult), "before after");
     std::vector<Record> records = window.direct.Records();
     auto itBox = std::find_if(records.begin(), records.end(),
-                              [](const Record& r) { return r.op == Op::MessageBox; });
+                              [](const Record& r) { return r.op.kind == WindowOp::MessageBox; });
     ASSERT_NE(itBox, records.end());
-    EXPECT_EQ(itBox->nID, kResult);
-    EXPECT_EQ(itBox->nFirst, MB_OKCANCEL);
-    EXPECT_EQ(itBox->nSecond, 1); // with its caption
+    EXPECT_EQ(Describe(itBox->op), "MessageBox 1000 type 1 caption \"caption\" box");
 }
 
 // While a worker's box is up the window's message loop runs and may call in: what
@@ -433,14 +511,14 @@ TEST(BatchedOpsOrder, CallsFromTheWindowWhileAWorkersBoxIsUp)
     struct Case
     {
         const char* name;
-        std::function<void(BatchedOps&)> fnWhileUp;
+        std::function<void(TestWindow&)> fnWhileUp;
         std::string text;
         int nAnswer;
     };
     const Case cases[] = {
-        {"appends", [](BatchedOps& ops) { ops.ReplaceSel(kResult, "c", FALSE); }, "bc", IDCANCEL},
-        {"applies what is queued", [](BatchedOps& ops) { ops.ApplyPending(); }, "b", IDCANCEL},
-        {"closes", [](BatchedOps& ops) { ops.Close(); }, "", 0},
+        {"appends", [](TestWindow& w) { w.controls.result.ReplaceSel("c"); }, "cb", IDCANCEL},
+        {"applies what is queued", [](TestWindow& w) { w.ops.ApplyPending(); }, "b", IDCANCEL},
+        {"closes", [](TestWindow& w) { w.ops.Close(); }, "", 0},
     };
     for (const Case& c : cases)
     {
@@ -450,16 +528,22 @@ TEST(BatchedOpsOrder, CallsFromTheWindowWhileAWorkersBoxIsUp)
         window.direct.OnRecord(
             [&](const Record& r)
             {
-                if (r.op == Op::MessageBox)
-                    c.fnWhileUp(window.ops);
+                if (r.op.kind == WindowOp::MessageBox)
+                    c.fnWhileUp(window);
             });
         window.Attach();
         window.ops.Open();
 
         int nAnswer = -1;
-        std::thread boxer([&] { nAnswer = window.ops.MessageBox(0, "box", nullptr, MB_OK); });
+        std::thread boxer([&] { nAnswer = window.controls.dialog.MessageBox("box"); });
         window.WaitForWakes(1); // the box is queued
-        std::thread([&] { window.ops.ReplaceSel(kResult, "b", FALSE); }).join();
+        std::thread(
+            [&]
+            {
+                window.controls.result.SetSel(-1, -1);
+                window.controls.result.ReplaceSel("b");
+            })
+            .join();
         window.ops.ApplyPending();
         boxer.join();
 
@@ -480,10 +564,10 @@ TEST(BatchedOpsOrder, TwoWorkersAtOnceKeepEachOnesOrder)
     {
         for (int nLine = 0; nLine < kLines; ++nLine)
         {
-            window.ops.ExSetSel(kResult, -1, -1);
-            window.ops.ReplaceSel(kResult, (tag + std::to_string(nLine) + "\n").c_str(), FALSE);
+            window.controls.result.SetSel(-1, -1);
+            window.controls.result.ReplaceSel((tag + std::to_string(nLine) + "\n").c_str());
             if (nLine % 500 == 0)
-                window.ops.MessageBox(0, "box", nullptr, MB_OK);
+                window.controls.dialog.MessageBox("box");
         }
     };
     window.RunWorker(
@@ -515,7 +599,7 @@ TEST(BatchedOpsWaiting, AWorkersCallWaitsForOpen)
     std::thread worker(
         [&]
         {
-            window.ops.ReplaceSel(kResult, "w", FALSE);
+            window.controls.result.ReplaceSel("w");
             bReturned = true;
         });
     Settle();
@@ -539,9 +623,10 @@ TEST(BatchedOpsWaiting, AWorkerFarAheadWaitsUntilTheWindowHasCaughtUp)
     std::thread worker(
         [&]
         {
-            window.ops.ReplaceSel(kResult, big.c_str(), FALSE);
+            window.controls.result.SetSel(-1, -1);
+            window.controls.result.ReplaceSel(big.c_str());
             bReturned = true;
-            window.ops.ReplaceSel(kResult, "!", FALSE);
+            window.controls.result.ReplaceSel("!");
         });
     window.WaitForWakes(1);
     Settle();
@@ -559,23 +644,22 @@ TEST(BatchedOpsClose, CloseLetsEveryWaitingWorkerGo)
     {
         const char* name;
         bool bOpen;
-        std::function<int(BatchedOps&)> fnWork;
+        std::function<int(Controls&)> fnWork;
     };
     const std::string big((1 << 20) + 1, 'x');
     const Case cases[] = {
         {"waiting for Open", false,
-         [](BatchedOps& ops)
+         [](Controls& c)
          {
-             ops.ReplaceSel(kResult, "w", FALSE);
-             return ops.MessageBox(0, "box", nullptr, MB_OK);
+             c.result.ReplaceSel("w");
+             return c.dialog.MessageBox("box");
          }},
-        {"in MessageBox", true,
-         [](BatchedOps& ops) { return ops.MessageBox(0, "box", nullptr, MB_OK); }},
+        {"in MessageBox", true, [](Controls& c) { return c.dialog.MessageBox("box"); }},
         {"on a full queue", true,
-         [&](BatchedOps& ops)
+         [&](Controls& c)
          {
-             ops.ReplaceSel(kResult, big.c_str(), FALSE);
-             return ops.MessageBox(0, "box", nullptr, MB_OK);
+             c.result.ReplaceSel(big.c_str());
+             return c.dialog.MessageBox("box");
          }},
     };
     for (const Case& c : cases)
@@ -587,7 +671,7 @@ TEST(BatchedOpsClose, CloseLetsEveryWaitingWorkerGo)
         if (c.bOpen)
             window.ops.Open();
         int nAnswer = -1;
-        std::thread worker([&] { nAnswer = c.fnWork(window.ops); });
+        std::thread worker([&] { nAnswer = c.fnWork(window.controls); });
         if (c.bOpen)
             window.WaitForWakes(1);
         else
@@ -605,59 +689,66 @@ TEST(BatchedOpsClose, NothingIsCarriedOutAfterClose)
     TestWindow window;
     window.Attach();
     window.ops.Open();
-    std::thread([&] { window.ops.ReplaceSel(kResult, "queued", FALSE); }).join();
+    std::thread([&] { window.controls.result.ReplaceSel("queued"); }).join();
     window.ops.Close();
     window.ops.Close();
     window.ops.ApplyPending();
 
-    window.ops.ReplaceSel(kResult, "window", FALSE);
-    EXPECT_EQ(window.ops.MessageBox(0, "window", nullptr, MB_OK), 0);
+    window.controls.result.ReplaceSel("window");
+    EXPECT_EQ(window.controls.dialog.MessageBox("window"), 0);
     int nAnswer = -1;
     std::thread(
         [&]
         {
-            window.ops.SetPos(kProgress, 3);
-            nAnswer = window.ops.MessageBox(0, "worker", nullptr, MB_OK);
+            window.controls.progress.SetPos(3);
+            nAnswer = window.controls.dialog.MessageBox("worker");
         })
         .join();
     EXPECT_EQ(nAnswer, 0);
     EXPECT_TRUE(window.direct.Records().empty());
 }
 
-// The back end's wake-up may refer to the window, so it must be over when Close returns.
+// The back end's Post may refer to the window, so it must be over when Close returns.
 TEST(BatchedOpsClose, CloseWaitsForAWakeUnderWay)
 {
+    class SlowThread : public WindowThread
+    {
+    public:
+        void Post(std::function<void()>) override
+        {
+            std::unique_lock<std::mutex> held(lock);
+            bInWake = true;
+            changed.notify_all();
+            changed.wait(held, [&] { return bRelease; });
+            bWakeReturned = true;
+        }
+        void StartTimer(int, std::function<void()>) override {}
+
+        std::mutex lock;
+        std::condition_variable changed;
+        bool bInWake = false, bRelease = false;
+        std::atomic<bool> bWakeReturned{false};
+    } thread;
     RecordingOps direct;
     BatchedOps ops;
-    std::mutex lock;
-    std::condition_variable changed;
-    bool bInWake = false, bRelease = false;
-    std::atomic<bool> bWakeReturned{false};
-    ops.Attach(&direct,
-               [&]
-               {
-                   std::unique_lock<std::mutex> held(lock);
-                   bInWake = true;
-                   changed.notify_all();
-                   changed.wait(held, [&] { return bRelease; });
-                   bWakeReturned = true;
-               });
+    Controls controls(&ops);
+    ops.Attach(&direct, &thread);
     ops.Open();
-    std::thread worker([&] { ops.SetPos(kProgress, 1); });
+    std::thread worker([&] { controls.progress.SetPos(1); });
     {
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [&] { return bInWake; });
+        std::unique_lock<std::mutex> held(thread.lock);
+        thread.changed.wait(held, [&] { return thread.bInWake; });
     }
     std::thread releaser(
         [&]
         {
             Settle();
-            std::lock_guard<std::mutex> held(lock);
-            bRelease = true;
-            changed.notify_all();
+            std::lock_guard<std::mutex> held(thread.lock);
+            thread.bRelease = true;
+            thread.changed.notify_all();
         });
     ops.Close();
-    EXPECT_TRUE(bWakeReturned);
+    EXPECT_TRUE(thread.bWakeReturned);
     releaser.join();
     worker.join();
 }

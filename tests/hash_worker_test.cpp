@@ -25,7 +25,6 @@
 
 namespace
 {
-using Op = RecordingOps::Op;
 using Record = RecordingOps::Record;
 
 const std::string kStatus = "所有任务都已经完成";
@@ -53,45 +52,6 @@ std::string Pattern(size_t nSize)
 std::string ResultLine(const std::string& data, const std::string& name)
 {
     return Md5Hex(data) + kSpace + name + "\r\n";
-}
-
-// Renders a record as one readable line, e.g. "SetRange 1004 0 1".
-std::string Show(const Record& r)
-{
-    switch (r.op)
-    {
-    case Op::SetScrollPos:
-        return "SetScrollPos " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
-               std::to_string(r.nSecond);
-    case Op::SetSel:
-        return "SetSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
-               std::to_string(r.nSecond);
-    case Op::ScrollCaret:
-        return "ScrollCaret " + std::to_string(r.nID);
-    case Op::ReplaceSel:
-        return "ReplaceSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
-               r.text;
-    case Op::ExSetSel:
-        return "ExSetSel " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
-               std::to_string(r.nSecond);
-    case Op::SetRange:
-        return "SetRange " + std::to_string(r.nID) + " " + std::to_string(r.nFirst) + " " +
-               std::to_string(r.nSecond);
-    case Op::SetPos:
-        return "SetPos " + std::to_string(r.nID) + " " + std::to_string(r.nFirst);
-    case Op::MessageBox:
-        return "MessageBox " + std::to_string(r.nID) + " type " + std::to_string(r.nFirst) +
-               " caption " + std::to_string(r.nSecond) + " " + r.text;
-    }
-    return "?";
-}
-
-std::vector<std::string> ShowAll(const std::vector<Record>& records)
-{
-    std::vector<std::string> lines;
-    for (const Record& r : records)
-        lines.push_back(Show(r));
-    return lines;
 }
 
 std::vector<std::string> ShowCurrentFile(const std::string& text)
@@ -159,8 +119,8 @@ protected:
             {
                 return size_t(std::count_if(records.begin(), records.end(),
                                             [](const Record& r) {
-                                                return r.op == Op::ReplaceSel &&
-                                                       r.nID == IDC_RESULT_EDIT && r.text == "\r\n";
+                                                return r.op.kind == WindowOp::ReplaceSel &&
+                                                       r.op.nID == IDC_RESULT_EDIT;
                                             })) >= nLines;
             });
     }
@@ -213,11 +173,10 @@ TEST_F(HashWorkerTest, OneFileReportsInTheFixedOrder)
             ShowCurrentFile(PathOf(name)),
             {"SetRange 1004 0 " + std::to_string(c.nRangeMax), "SetPos 1004 0"},
             c.progressDuringRead,
-            {"SetPos 1004 0", "ExSetSel 1000 -1 -1", "ReplaceSel 1000 0 " + Md5Hex(data),
-             "ReplaceSel 1000 0 " + kSpace + name, "ExSetSel 1000 -1 -1", "ReplaceSel 1000 0 \r\n"},
+            {"SetPos 1004 0", "ExSetSel 1000 -1 -1", "ReplaceSel 1000 0 " + ResultLine(data, name)},
             ShowCurrentFile(kStatus),
         });
-        EXPECT_EQ(ShowAll(records), expected) << c.nSize;
+        EXPECT_EQ(Describe(records), expected) << c.nSize;
 
         // The state moves after the line break and before the status text.
         ASSERT_EQ(records.size(), expected.size());
@@ -263,8 +222,8 @@ TEST_F(HashWorkerTest, PathsAreHashedNewestFirstAndAJobRunsToItsEnd)
     m_pOps->OnRecord(
         [&](const Record& r)
         {
-            if (!bQueued && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
-                r.text == PathOf("tree/sub/deep.txt"))
+            if (!bQueued && r.op.kind == WindowOp::ReplaceSel && r.op.nID == IDC_CURRENT_FILE &&
+                r.op.text == PathOf("tree/sub/deep.txt"))
             {
                 bQueued = true;
                 m_pWorker->EnqueuePath(PathOf("late.txt").c_str());
@@ -289,7 +248,7 @@ TEST_F(HashWorkerTest, NothingToHashShowsNothing)
                                     PathOf("fifo"), PathOf("broken"), std::string()})
     {
         m_pWorker->HashPath(path.c_str());
-        EXPECT_EQ(ShowAll(m_pOps->Records()), std::vector<std::string>{}) << path;
+        EXPECT_EQ(Describe(m_pOps->Records()), std::vector<std::string>{}) << path;
     }
 }
 
@@ -361,12 +320,12 @@ TEST_F(HashWorkerTest, ReadErrorIsReportedNotShownAsAResult)
     m_pWorker->m_nCopyState = STATE_COPIED;
     m_pWorker->HashPath("/proc/self/mem");
 
-    EXPECT_EQ(ShowAll(m_pOps->Records()),
+    EXPECT_EQ(Describe(m_pOps->Records()),
               Concat({{"SetScrollPos 1001 0 0"},
                       ShowCurrentFile("/proc/self/mem"),
                       {"SetRange 1004 0 0", "SetPos 1004 0", "SetPos 1004 0"},
                       ShowCurrentFile(kStatus),
-                      {"MessageBox 0 type 0 caption 0 " + ErrorMessage(EIO)}}));
+                      {"MessageBox 0 type 0 caption none " + ErrorMessage(EIO)}}));
     EXPECT_EQ(m_pWorker->m_nCopyState, STATE_COPIED);
 }
 
@@ -387,11 +346,12 @@ TEST_F(HashWorkerTest, AFailedFileDoesNotEndItsFolder)
         [&](const Record& r)
         {
             std::string prefix = PathOf("mixed/");
-            if (vanished.empty() && r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE &&
-                r.text.rfind(prefix, 0) == 0 && names.count(r.text.substr(prefix.size())))
+            if (vanished.empty() && r.op.kind == WindowOp::ReplaceSel &&
+                r.op.nID == IDC_CURRENT_FILE && r.op.text.rfind(prefix, 0) == 0 &&
+                names.count(r.op.text.substr(prefix.size())))
             {
-                vanished = r.text.substr(prefix.size());
-                unlink(r.text.c_str());
+                vanished = r.op.text.substr(prefix.size());
+                unlink(r.op.text.c_str());
             }
         });
     m_pWorker->HashPath(PathOf("mixed").c_str());
@@ -408,8 +368,8 @@ TEST_F(HashWorkerTest, AFailedFileDoesNotEndItsFolder)
 
     std::vector<std::string> boxes;
     for (const Record& r : m_pOps->Records())
-        if (r.op == Op::MessageBox)
-            boxes.push_back(r.text);
+        if (r.op.kind == WindowOp::MessageBox)
+            boxes.push_back(r.op.text);
     std::sort(boxes.begin(), boxes.end());
     EXPECT_EQ(boxes, (std::vector<std::string>{ErrorMessage(ENOENT), ErrorMessage(EIO)}));
 }
@@ -505,8 +465,8 @@ TEST_F(HashWorkerTest, TenThousandLevelsDeep)
     deepPath += "/bottom.txt";
     std::vector<std::string> shown;
     for (const Record& r : m_pOps->Records())
-        if (r.op == Op::ReplaceSel && r.nID == IDC_CURRENT_FILE)
-            shown.push_back(r.text);
+        if (r.op.kind == WindowOp::ReplaceSel && r.op.nID == IDC_CURRENT_FILE)
+            shown.push_back(r.op.text);
     EXPECT_EQ(shown, (std::vector<std::string>{deepPath, kStatus}));
 }
 

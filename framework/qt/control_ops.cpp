@@ -76,12 +76,11 @@ void SelectText(QPlainTextEdit* pEdit, long nStart, long nEnd)
     ScrollKeeper keeper(pEdit);
     pEdit->setTextCursor(cursor);
 }
-} // namespace
 
-void ControlOps::SetScrollPos(int nID, int nBar, int nPos, BOOL)
+void SetScrollPos(QWidget* pControl, int nBar, int nPos)
 {
     // A single-line field has no scroll bar to set; it scrolls with its caret.
-    if (auto* pEdit = qobject_cast<QPlainTextEdit*>(m_pDialog->Control(nID)))
+    if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
     {
         QScrollBar* pBar =
             nBar == SB_HORZ ? pEdit->horizontalScrollBar() : pEdit->verticalScrollBar();
@@ -89,21 +88,22 @@ void ControlOps::SetScrollPos(int nID, int nBar, int nPos, BOOL)
     }
 }
 
-void ControlOps::SetSel(int nID, int nStart, int nEnd)
+void ScrollCaret(QWidget* pControl)
 {
-    ExSetSel(nID, nStart, nEnd);
-}
-
-void ControlOps::ScrollCaret(int nID)
-{
-    if (auto* pEdit = qobject_cast<QPlainTextEdit*>(m_pDialog->Control(nID)))
+    if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
         pEdit->ensureCursorVisible();
 }
 
-void ControlOps::ReplaceSel(int nID, const char* pszText, BOOL)
+void Select(QWidget* pControl, long nStart, long nEnd)
 {
-    const QString text = FromAnsi(pszText);
-    QWidget* pControl = m_pDialog->Control(nID);
+    if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
+        SelectLine(pLine, nStart, nEnd);
+    else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
+        SelectText(pEdit, nStart, nEnd);
+}
+
+void ReplaceSel(QWidget* pControl, const QString& text)
+{
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
     {
         // Built by hand: the field is read-only to the user, not to the program.
@@ -125,13 +125,73 @@ void ControlOps::ReplaceSel(int nID, const char* pszText, BOOL)
     }
 }
 
-void ControlOps::ExSetSel(int nID, long nStart, long nEnd)
+void AppendText(QWidget* pControl, const QString& text)
 {
-    QWidget* pControl = m_pDialog->Control(nID);
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
-        SelectLine(pLine, nStart, nEnd);
+    {
+        const int nStart = pLine->selectionStart();
+        const int nLength = pLine->selectedText().size();
+        const int nCursor = pLine->cursorPosition();
+        pLine->setText(pLine->text() + text);
+        if (nLength > 0)
+            pLine->setSelection(nStart == nCursor ? nStart + nLength : nStart,
+                                nStart == nCursor ? -nLength : nLength);
+        else
+            pLine->setCursorPosition(nCursor);
+    }
     else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
-        SelectText(pEdit, nStart, nEnd);
+    {
+        ScrollKeeper keeper(pEdit);
+        // The user's cursor moves with text inserted where it stands, so one at
+        // the end is put back; anywhere else it stays by itself.
+        const QTextCursor user = pEdit->textCursor();
+        QTextCursor end(pEdit->document());
+        end.movePosition(QTextCursor::End);
+        const bool bUserAtEnd = std::max(user.position(), user.anchor()) == end.position();
+        end.insertText(text);
+        if (bUserAtEnd)
+        {
+            QTextCursor kept(pEdit->document());
+            kept.setPosition(user.anchor());
+            kept.setPosition(user.position(), QTextCursor::KeepAnchor);
+            pEdit->setTextCursor(kept);
+        }
+    }
+}
+} // namespace
+
+int ControlOps::Apply(const WindowOp& op)
+{
+    QWidget* pControl = op.nID == 0 ? m_pDialog : m_pDialog->Control(op.nID);
+    switch (op.kind)
+    {
+    case WindowOp::SetScrollPos:
+        SetScrollPos(pControl, op.nFirst, op.nSecond);
+        break;
+    case WindowOp::SetSel:
+    case WindowOp::ExSetSel:
+        Select(pControl, op.nFirst, op.nSecond);
+        break;
+    case WindowOp::ScrollCaret:
+        ScrollCaret(pControl);
+        break;
+    case WindowOp::ReplaceSel:
+        ReplaceSel(pControl, FromAnsi(op.text.c_str()));
+        break;
+    case WindowOp::AppendText:
+        AppendText(pControl, FromAnsi(op.text.c_str()));
+        break;
+    case WindowOp::SetRange:
+        SetRange(op.nID, op.nFirst, op.nSecond);
+        break;
+    case WindowOp::SetPos:
+        SetPos(op.nID, op.nFirst);
+        break;
+    case WindowOp::MessageBox:
+        return ShowMessageBox(pControl, op.text.c_str(), op.bFlag ? op.caption.c_str() : nullptr,
+                              static_cast<UINT>(op.nFirst));
+    }
+    return 0;
 }
 
 void ControlOps::SetRange(int nID, int nLower, int nUpper)
@@ -159,10 +219,4 @@ void ControlOps::ShowProgress(int nID, const Progress& progress)
     // An empty range is an empty bar, where Qt's would show itself busy.
     pBar->setRange(progress.nLower, std::max(progress.nUpper, progress.nLower + 1));
     pBar->setValue(progress.nPos);
-}
-
-int ControlOps::MessageBox(int nID, const char* pszText, const char* pszCaption, UINT nType)
-{
-    QWidget* pOwner = nID == 0 ? m_pDialog : m_pDialog->Control(nID);
-    return ShowMessageBox(pOwner, pszText, pszCaption, nType);
 }

@@ -14,14 +14,7 @@ class ControlOps : public WindowOps
 public:
     explicit ControlOps(DialogWidget* pDialog) : m_pDialog(pDialog) {}
 
-    void SetScrollPos(int nID, int nBar, int nPos, BOOL bRedraw) override;
-    void SetSel(int nID, int nStart, int nEnd) override;
-    void ScrollCaret(int nID) override;
-    void ReplaceSel(int nID, const char* pszText, BOOL bCanUndo) override;
-    void ExSetSel(int nID, long nStart, long nEnd) override;
-    void SetRange(int nID, int nLower, int nUpper) override;
-    void SetPos(int nID, int nPos) override;
-    int MessageBox(int nID, const char* pszText, const char* pszCaption, UINT nType) override;
+    int Apply(const WindowOp& op) override;
 
 private:
     struct Progress
@@ -30,6 +23,8 @@ private:
         int nUpper = 100;
         int nPos = 0;
     };
+    void SetRange(int nID, int nLower, int nUpper);
+    void SetPos(int nID, int nPos);
     void ShowProgress(int nID, const Progress& progress);
 
     DialogWidget* const m_pDialog;

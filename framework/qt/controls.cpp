@@ -12,11 +12,8 @@
 
 namespace
 {
-// The pane, with whatever other threads have queued for it in place.
 QPlainTextEdit* Pane(HWND hWnd)
 {
-    if (DialogWidget* pWindow = DialogWidget::FromHandle(hWnd))
-        pWindow->DrainChannel();
     return qobject_cast<QPlainTextEdit*>(DialogWidget::WidgetFromHandle(hWnd));
 }
 } // namespace

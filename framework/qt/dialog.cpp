@@ -28,7 +28,7 @@ INT_PTR CDialog::DoModal()
     ControlOps controls(&window);
     m_hWnd = DialogWidget::ToHandle(&window);
     window.SetChannel(m_pChannel.get());
-    m_pChannel->Attach(&controls, [&window] { window.WakeChannel(); });
+    m_pChannel->Attach(&controls, &window);
 
     OnInitDialog();
     // From here on other threads' operations reach the controls.

@@ -1,6 +1,5 @@
 #include "framework/qt/dialog_widget.h"
 
-#include "framework/batched_ops.h"
 #include "framework/dialog.h"
 #include "framework/qt/drop.h"
 #include "framework/qt/resource_script.h"
@@ -22,11 +21,10 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
-const int kFrameMilliseconds = 16;
-
 bool Has(const std::set<std::string>& styles, const char* pszName)
 {
     return styles.count(pszName) != 0;
@@ -125,10 +123,9 @@ DialogWidget::DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplat
     setAcceptDrops(Has(dialogTemplate.exStyles, "WS_EX_ACCEPTFILES"));
 
     m_systemMenu.m_hMenu = reinterpret_cast<HMENU>(&m_systemMenuItems);
-    m_applyTimer.setSingleShot(true);
-    m_applyTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_applyTimer, &QTimer::timeout, this, [this] { ApplyChannel(); });
-    m_sinceApply.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { std::exchange(m_fnTimer, nullptr)(); });
 }
 
 void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QFont& font)
@@ -249,36 +246,16 @@ QWidget* DialogWidget::Control(int nID) const
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-void DialogWidget::ApplyChannel()
+void DialogWidget::Post(std::function<void()> fn)
 {
-    m_applyTimer.stop();
-    m_sinceApply.restart();
-    if (m_pChannel)
-        m_pChannel->ApplyPending();
+    // Dropped with the widget if it goes first.
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
-void DialogWidget::DrainChannel()
+void DialogWidget::StartTimer(int nMilliseconds, std::function<void()> fn)
 {
-    if (m_pChannel)
-        m_pChannel->ApplyPending();
-}
-
-void DialogWidget::WakeChannel()
-{
-    // At most once per frame: a fast worker's operations pile up and are
-    // carried out together, and the window still shows progress every frame.
-    QMetaObject::invokeMethod(
-        this,
-        [this]
-        {
-            if (m_applyTimer.isActive())
-                return;
-            qint64 nElapsed = m_sinceApply.elapsed();
-            m_applyTimer.start(nElapsed >= kFrameMilliseconds
-                                   ? 0
-                                   : kFrameMilliseconds - static_cast<int>(nElapsed));
-        },
-        Qt::QueuedConnection);
+    m_fnTimer = std::move(fn);
+    m_timer.start(nMilliseconds);
 }
 
 void DialogWidget::SendCommand(int nID, int nCode, QWidget* pControl)

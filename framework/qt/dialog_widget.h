@@ -1,21 +1,20 @@
 // The window of a CDialog: a QDialog holding the template's controls at the
 // template's positions. It turns Qt's events into the messages that the
-// dialog's tables handle, and carries out the channel's queued operations at
-// most once per frame.
+// dialog's tables handle, and is the channel's way onto the window thread.
 #pragma once
 
 #include "framework/afx.h"
+#include "framework/batched_ops.h"
 #include "framework/gdi.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-class BatchedOps;
 class CDialog;
 struct DialogTemplate;
 
@@ -31,7 +30,7 @@ struct SystemMenuItems
     std::vector<Item> items;
 };
 
-class DialogWidget : public QDialog
+class DialogWidget : public QDialog, public WindowThread
 {
 public:
     DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplate, QWidget* pOwner);
@@ -44,13 +43,10 @@ public:
     QWidget* Control(int nID) const;
     CMenu* SystemMenu() { return &m_systemMenu; }
 
-    // Queued operations from other threads; window thread.
+    // The channel that other threads report through; closed when the dialog ends.
     void SetChannel(BatchedOps* pChannel) { m_pChannel = pChannel; }
-    void ApplyChannel();
-    // Before the window thread reads or writes a control itself.
-    void DrainChannel();
-    // Any thread.
-    void WakeChannel();
+    void Post(std::function<void()> fn) override;
+    void StartTimer(int nMilliseconds, std::function<void()> fn) override;
 
     // The processing that a message gets when the program's tables leave it.
     LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam);
@@ -86,6 +82,6 @@ private:
     CMenu m_systemMenu;
     QPaintEvent* m_pPaintEvent = nullptr;
     BatchedOps* m_pChannel = nullptr;
-    QTimer m_applyTimer;
-    QElapsedTimer m_sinceApply;
+    QTimer m_timer;
+    std::function<void()> m_fnTimer;
 };

@@ -84,8 +84,6 @@ CMenu* CWnd::GetSystemMenu(BOOL) const
 void CWnd::SetDlgItemText(int nID, const char* pszText)
 {
     DialogWidget* pWindow = DialogWidget::FromHandle(m_hWnd);
-    if (pWindow)
-        pWindow->DrainChannel();
     QWidget* pControl = pWindow ? pWindow->Control(nID) : nullptr;
     const QString text = FromAnsi(pszText);
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))

@@ -35,6 +35,14 @@ std::string RecordingOps::Text(int nID) const
     return it == m_texts.end() ? std::string() : it->second.text;
 }
 
+std::pair<size_t, size_t> RecordingOps::Selection(int nID) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_texts.find(nID);
+    return it == m_texts.end() ? std::pair<size_t, size_t>()
+                               : std::pair(it->second.selStart, it->second.selEnd);
+}
+
 size_t RecordingOps::MessageBoxCount() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -48,21 +56,54 @@ bool RecordingOps::WaitFor(const std::function<bool(const std::vector<Record>&)>
     return m_changed.wait_for(lock, timeout, [&] { return pred(m_records); });
 }
 
-void RecordingOps::Add(Op op, int nID, long nFirst, long nSecond, const char* pszText)
+int RecordingOps::Apply(const WindowOp& op)
 {
-    Record record{op, nID, nFirst, nSecond, pszText ? pszText : "", 0};
+    Record record{op, 0};
     std::function<void(const Record&)> fnHook;
+    int nResult;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        nResult = Model(op);
         if (m_pWatched)
             record.nWatched = m_pWatched->load();
+        fnHook = m_fnHook;
         if (m_bKeepRecords)
             m_records.push_back(record);
-        fnHook = m_fnHook;
     }
     m_changed.notify_all();
     if (fnHook)
         fnHook(record);
+    return nResult;
+}
+
+int RecordingOps::Model(const WindowOp& op)
+{
+    switch (op.kind)
+    {
+    case WindowOp::SetSel:
+    case WindowOp::ExSetSel:
+        Select(m_texts[op.nID], op.nFirst, op.nSecond);
+        break;
+    case WindowOp::ReplaceSel:
+    {
+        TextModel& model = m_texts[op.nID];
+        model.text.replace(model.selStart, model.selEnd - model.selStart, op.text);
+        model.selStart = model.selEnd = model.selStart + op.text.size();
+        break;
+    }
+    case WindowOp::AppendText:
+        m_texts[op.nID].text += op.text;
+        break;
+    case WindowOp::MessageBox:
+        ++m_nMessageBoxes;
+        return m_nMessageBoxResult;
+    case WindowOp::SetScrollPos:
+    case WindowOp::ScrollCaret:
+    case WindowOp::SetRange:
+    case WindowOp::SetPos:
+        break;
+    }
+    return 0;
 }
 
 // The edit controls' own rules for the selections the program makes: a start of
@@ -82,64 +123,10 @@ void RecordingOps::Select(TextModel& model, long nStart, long nEnd)
         std::swap(model.selStart, model.selEnd);
 }
 
-void RecordingOps::SetScrollPos(int nID, int nBar, int nPos, BOOL bRedraw)
+std::vector<std::string> Describe(const std::vector<RecordingOps::Record>& records)
 {
-    (void)bRedraw;
-    Add(Op::SetScrollPos, nID, nBar, nPos);
-}
-
-void RecordingOps::SetSel(int nID, int nStart, int nEnd)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        Select(m_texts[nID], nStart, nEnd);
-    }
-    Add(Op::SetSel, nID, nStart, nEnd);
-}
-
-void RecordingOps::ScrollCaret(int nID)
-{
-    Add(Op::ScrollCaret, nID, 0, 0);
-}
-
-void RecordingOps::ReplaceSel(int nID, const char* pszText, BOOL bCanUndo)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        TextModel& model = m_texts[nID];
-        model.text.replace(model.selStart, model.selEnd - model.selStart, pszText);
-        model.selStart = model.selEnd = model.selStart + std::char_traits<char>::length(pszText);
-    }
-    Add(Op::ReplaceSel, nID, bCanUndo, 0, pszText);
-}
-
-void RecordingOps::ExSetSel(int nID, long nStart, long nEnd)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        Select(m_texts[nID], nStart, nEnd);
-    }
-    Add(Op::ExSetSel, nID, nStart, nEnd);
-}
-
-void RecordingOps::SetRange(int nID, int nLower, int nUpper)
-{
-    Add(Op::SetRange, nID, nLower, nUpper);
-}
-
-void RecordingOps::SetPos(int nID, int nPos)
-{
-    Add(Op::SetPos, nID, nPos, 0);
-}
-
-int RecordingOps::MessageBox(int nID, const char* pszText, const char* pszCaption, UINT nType)
-{
-    int nResult;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_nMessageBoxes;
-        nResult = m_nMessageBoxResult;
-    }
-    Add(Op::MessageBox, nID, static_cast<long>(nType), pszCaption ? 1 : 0, pszText);
-    return nResult;
+    std::vector<std::string> lines;
+    for (const RecordingOps::Record& record : records)
+        lines.push_back(Describe(record.op));
+    return lines;
 }

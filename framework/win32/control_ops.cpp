@@ -2,51 +2,91 @@
 
 #include "framework/app.h"
 
-HWND ControlOps::Control(int nID) const
-{
-    return nID == 0 ? m_hDialog : GetDlgItem(m_hDialog, nID);
-}
+#include <algorithm>
 
-void ControlOps::SetScrollPos(int nID, int nBar, int nPos, BOOL bRedraw)
+namespace
 {
-    ::SetScrollPos(Control(nID), nBar, nPos, bRedraw);
-}
-
-void ControlOps::SetSel(int nID, int nStart, int nEnd)
-{
-    SendMessageA(Control(nID), EM_SETSEL, nStart, nEnd);
-}
-
-void ControlOps::ScrollCaret(int nID)
-{
-    SendMessageA(Control(nID), EM_SCROLLCARET, 0, 0);
-}
-
-void ControlOps::ReplaceSel(int nID, const char* pszText, BOOL bCanUndo)
-{
-    SendMessageA(Control(nID), EM_REPLACESEL, bCanUndo, reinterpret_cast<LPARAM>(pszText));
-}
-
-void ControlOps::ExSetSel(int nID, long nStart, long nEnd)
+void Select(HWND hControl, long nStart, long nEnd)
 {
     CHARRANGE range = {nStart, nEnd};
-    SendMessageA(Control(nID), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendMessageA(hControl, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-void ControlOps::SetRange(int nID, int nLower, int nUpper)
+// Whether the view shows the end of the text: a view without a scroll bar does.
+bool ScrolledToEnd(HWND hControl)
 {
-    SendMessageA(Control(nID), PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper));
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    if (!GetScrollInfo(hControl, SB_VERT, &info))
+        return true;
+    return info.nPos + static_cast<int>(std::max(info.nPage, 1u)) > info.nMax;
 }
 
-void ControlOps::SetPos(int nID, int nPos)
+// The text goes in at the end, and the user's selection and view are put back
+// around it, with drawing held off meanwhile so that neither flickers.
+void AppendText(HWND hControl, const char* pszText, BOOL bCanUndo)
 {
-    SendMessageA(Control(nID), PBM_SETPOS, nPos, 0);
-}
+    CHARRANGE kept = {0, 0};
+    SendMessageA(hControl, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+    POINT scroll = {0, 0};
+    SendMessageA(hControl, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    const bool bFollow = ScrolledToEnd(hControl);
 
-int ControlOps::MessageBox(int, const char* pszText, const char* pszCaption, UINT nType)
+    SendMessageA(hControl, WM_SETREDRAW, FALSE, 0);
+    Select(hControl, -1, -1);
+    SendMessageA(hControl, EM_REPLACESEL, bCanUndo, reinterpret_cast<LPARAM>(pszText));
+    SendMessageA(hControl, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+    if (bFollow)
+    {
+        SendMessageA(hControl, WM_VSCROLL, SB_BOTTOM, 0);
+        POINT bottom = {0, 0};
+        SendMessageA(hControl, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&bottom));
+        scroll.y = bottom.y;
+    }
+    SendMessageA(hControl, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessageA(hControl, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hControl, nullptr, TRUE);
+}
+} // namespace
+
+int ControlOps::Apply(const WindowOp& op)
 {
-    // A box without a caption of its own carries the application's name.
-    if (!pszCaption)
-        pszCaption = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "";
-    return MessageBoxA(m_hDialog, pszText, pszCaption, nType);
+    const HWND hControl = op.nID == 0 ? m_hDialog : GetDlgItem(m_hDialog, op.nID);
+    switch (op.kind)
+    {
+    case WindowOp::SetScrollPos:
+        ::SetScrollPos(hControl, op.nFirst, op.nSecond, op.bFlag);
+        break;
+    case WindowOp::SetSel:
+        SendMessageA(hControl, EM_SETSEL, op.nFirst, op.nSecond);
+        break;
+    case WindowOp::ScrollCaret:
+        SendMessageA(hControl, EM_SCROLLCARET, 0, 0);
+        break;
+    case WindowOp::ReplaceSel:
+        SendMessageA(hControl, EM_REPLACESEL, op.bFlag, reinterpret_cast<LPARAM>(op.text.c_str()));
+        break;
+    case WindowOp::ExSetSel:
+        Select(hControl, op.nFirst, op.nSecond);
+        break;
+    case WindowOp::AppendText:
+        AppendText(hControl, op.text.c_str(), op.bFlag);
+        break;
+    case WindowOp::SetRange:
+        SendMessageA(hControl, PBM_SETRANGE, 0, MAKELPARAM(op.nFirst, op.nSecond));
+        break;
+    case WindowOp::SetPos:
+        SendMessageA(hControl, PBM_SETPOS, op.nFirst, 0);
+        break;
+    case WindowOp::MessageBox:
+    {
+        // A box without a caption of its own carries the application's name.
+        const char* pszCaption = op.bFlag ? op.caption.c_str() : nullptr;
+        if (!pszCaption)
+            pszCaption = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "";
+        return MessageBoxA(m_hDialog, op.text.c_str(), pszCaption, static_cast<UINT>(op.nFirst));
+    }
+    }
+    return 0;
 }

@@ -1,25 +1,17 @@
 #include "framework/win32/dialog_window.h"
 
-#include "framework/batched_ops.h"
 #include "framework/controls.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace
 {
 const char kProperty[] = "Kelo.DialogWindow";
-// Posted by other threads when they have queued operations.
-const UINT kApplyMessage = WM_APP + 0x4B;
-const UINT_PTR kApplyTimer = 0x4B4D;
-// Queued operations are applied at most once a frame, so that a fast worker's
-// thousands of lines reach the controls as a few coalesced operations.
-const ULONGLONG kFrameMilliseconds = 16;
-// A pass that costs more than half a frame (under Wine a rich edit repaints on
-// each insertion and spends a tenth of a millisecond or more a line) stretches
-// the frame to twice its cost: the window applies at most half its time, and
-// fewer repaints carry more lines each. Up to this, so that the pane still
-// catches up ten times a second and a pass stays short.
-const ULONGLONG kLongestFrameMilliseconds = 100;
+// Posted with a call for the window thread; lParam owns it.
+const UINT kCallMessage = WM_APP + 0x4B;
+const UINT_PTR kTimer = 0x4B4D;
+
+using Call = std::function<void()>;
 } // namespace
 
 DialogWindow::DialogWindow(CWnd* pDialog, BatchedOps* pChannel)
@@ -40,7 +32,7 @@ void DialogWindow::Attach(HWND hDialog)
     m_pfnDialogProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(hDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
     m_pControls = std::make_unique<ControlOps>(hDialog);
-    m_pChannel->Attach(m_pControls.get(), [this] { Wake(); });
+    m_pChannel->Attach(m_pControls.get(), this);
 }
 
 void DialogWindow::Detach()
@@ -49,8 +41,12 @@ void DialogWindow::Detach()
         return;
     // Nothing more reaches the controls, and nobody waits on a window that is gone.
     m_pChannel->Close();
-    if (m_bApplyTimer)
-        KillTimer(m_hWnd, kApplyTimer);
+    KillTimer(m_hWnd, kTimer);
+    m_fnTimer = nullptr;
+    // Calls still posted would find no window: they are dropped here.
+    MSG msg;
+    while (PeekMessageA(&msg, m_hWnd, kCallMessage, kCallMessage, PM_REMOVE))
+        delete reinterpret_cast<Call*>(msg.lParam);
     SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnDialogProc));
     RemovePropA(m_hWnd, kProperty);
     m_pDialog->m_hWnd = nullptr;
@@ -67,11 +63,6 @@ DialogWindow* DialogWindow::FromHandle(HWND hWnd)
     return hParent ? static_cast<DialogWindow*>(GetPropA(hParent, kProperty)) : nullptr;
 }
 
-void DialogWindow::DrainChannel()
-{
-    m_pChannel->ApplyPending();
-}
-
 LRESULT DialogWindow::DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return CallWindowProcA(m_pfnDialogProc, m_hWnd, message, wParam, lParam);
@@ -83,30 +74,18 @@ CMenu* DialogWindow::SystemMenu(BOOL bRevert)
     return m_systemMenu.m_hMenu ? &m_systemMenu : nullptr;
 }
 
-void DialogWindow::Wake()
+void DialogWindow::Post(std::function<void()> fn)
 {
     // Posted, never sent: the caller must not wait for the window thread.
-    PostMessageA(m_hWnd, kApplyMessage, 0, 0);
+    auto* pCall = new Call(std::move(fn));
+    if (!PostMessageA(m_hWnd, kCallMessage, 0, reinterpret_cast<LPARAM>(pCall)))
+        delete pCall;
 }
 
-void DialogWindow::ApplySoon()
+void DialogWindow::StartTimer(int nMilliseconds, std::function<void()> fn)
 {
-    const ULONGLONG nNow = GetTickCount64();
-    if (nNow >= m_nApplyDue)
-        Apply();
-    else if (!m_bApplyTimer)
-        m_bApplyTimer =
-            SetTimer(m_hWnd, kApplyTimer, static_cast<UINT>(m_nApplyDue - nNow), nullptr) != 0;
-}
-
-void DialogWindow::Apply()
-{
-    const ULONGLONG nStart = GetTickCount64();
-    // Set before the pass too: a box's message loop may call back in meanwhile.
-    m_nApplyDue = nStart + kFrameMilliseconds;
-    m_pChannel->ApplyPending();
-    const ULONGLONG nCost = GetTickCount64() - nStart;
-    m_nApplyDue = nStart + std::clamp(2 * nCost, kFrameMilliseconds, kLongestFrameMilliseconds);
+    m_fnTimer = std::move(fn);
+    SetTimer(m_hWnd, kTimer, static_cast<UINT>(nMilliseconds), nullptr);
 }
 
 LRESULT CALLBACK DialogWindow::WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -114,15 +93,18 @@ LRESULT CALLBACK DialogWindow::WindowProc(HWND hWnd, UINT message, WPARAM wParam
     auto* pWindow = static_cast<DialogWindow*>(GetPropA(hWnd, kProperty));
     switch (message)
     {
-    case kApplyMessage:
-        pWindow->ApplySoon();
+    case kCallMessage:
+    {
+        std::unique_ptr<Call> pCall(reinterpret_cast<Call*>(lParam));
+        (*pCall)();
         return 0;
+    }
     case WM_TIMER:
-        if (wParam != kApplyTimer)
+        if (wParam != kTimer)
             break;
-        KillTimer(hWnd, kApplyTimer);
-        pWindow->m_bApplyTimer = false;
-        pWindow->Apply();
+        KillTimer(hWnd, kTimer);
+        if (pWindow->m_fnTimer)
+            std::exchange(pWindow->m_fnTimer, nullptr)();
         return 0;
     case WM_NCDESTROY:
     {

@@ -1,23 +1,24 @@
 // What the back end keeps for a dialog window while it runs: the window
 // procedure that hands every message to the dialog's message map, the system
-// menu's wrapper, and the paced delivery of other threads' operations.
+// menu's wrapper, and the channel's way onto the window thread.
 #pragma once
 
 #include "framework/win32/win32.h"
 
+#include "framework/batched_ops.h"
 #include "framework/gdi.h"
 #include "framework/win32/control_ops.h"
 
+#include <functional>
 #include <memory>
 
-class BatchedOps;
 class CWnd;
 
-class DialogWindow
+class DialogWindow : public WindowThread
 {
 public:
     DialogWindow(CWnd* pDialog, BatchedOps* pChannel);
-    ~DialogWindow();
+    ~DialogWindow() override;
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;
 
@@ -30,17 +31,14 @@ public:
     static DialogWindow* FromHandle(HWND hWnd);
     HWND Handle() const { return m_hWnd; }
 
-    // Lets what other threads have queued take effect now.
-    void DrainChannel();
+    void Post(std::function<void()> fn) override;
+    void StartTimer(int nMilliseconds, std::function<void()> fn) override;
     // The dialog's standard processing of a message, bypassing the message map.
     LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam);
     CMenu* SystemMenu(BOOL bRevert);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void Wake(); // any thread
-    void ApplySoon();
-    void Apply();
     void Detach();
 
     CWnd* const m_pDialog;
@@ -49,6 +47,5 @@ private:
     WNDPROC m_pfnDialogProc = nullptr;
     std::unique_ptr<ControlOps> m_pControls;
     CMenu m_systemMenu;
-    ULONGLONG m_nApplyDue = 0; // when the next pass may run, in GetTickCount64's time
-    bool m_bApplyTimer = false;
+    std::function<void()> m_fnTimer;
 };

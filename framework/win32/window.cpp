@@ -49,8 +49,6 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) const
 
 void CWnd::SetDlgItemText(int nID, const char* pszText)
 {
-    if (DialogWindow* pWindow = DialogWindow::FromHandle(m_hWnd))
-        pWindow->DrainChannel();
     SetDlgItemTextA(m_hWnd, nID, pszText);
 }
 

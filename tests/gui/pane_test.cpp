@@ -1,0 +1,225 @@
+// The results pane while the user works in it: selections and copies made
+// while results arrive take nothing away from the results, and results
+// arriving move nothing the user has selected.
+#include "gui_test_support.h"
+
+#include "framework/batched_ops.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace gui_test;
+
+namespace
+{
+QPlainTextEdit* Pane(const QWidget* pWindow)
+{
+    return Control<QPlainTextEdit>(pWindow, "IDC_RESULT_EDIT");
+}
+
+// A thread that makes one operation at a time, when told to, as a worker would.
+class SteppedWorker
+{
+public:
+    explicit SteppedWorker(std::vector<std::function<void()>> steps)
+        : m_steps(std::move(steps)), m_thread([this] { Run(); })
+    {
+    }
+    ~SteppedWorker() { m_thread.join(); }
+
+    size_t Steps() const { return m_steps.size(); }
+
+    // Lets the next step run and waits until it has.
+    void Step()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++m_nAllowed;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_nDone == m_nAllowed; });
+    }
+
+private:
+    void Run()
+    {
+        for (size_t i = 0; i < m_steps.size(); ++i)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_changed.wait(lock, [&] { return m_nAllowed > i; });
+            }
+            m_steps[i]();
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_nDone;
+            m_changed.notify_all();
+        }
+    }
+
+    std::vector<std::function<void()>> m_steps;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    size_t m_nAllowed = 0;
+    size_t m_nDone = 0;
+    std::thread m_thread;
+};
+
+// A drag with the mouse across the pane's text, from one point to another.
+void DragSelect(QPlainTextEdit* pPane, QPoint from, QPoint to)
+{
+    QWidget* pViewport = pPane->viewport();
+    QTest::mousePress(pViewport, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(pViewport, to);
+    QTest::mouseRelease(pViewport, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+QString Line(int nFile)
+{
+    return QStringLiteral("%1").arg(nFile, 32, 10, QLatin1Char('0')) + kIdeographicSpace +
+           QStringLiteral("f%1\n").arg(nFile);
+}
+
+class PaneTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitApplication(); }
+
+    // Between any two of the worker's operations for a result line, the user
+    // drags a selection or copies: every line still lands whole, in order,
+    // and a selection the user made stays.
+    void selectionsAndCopiesBetweenEveryStep()
+    {
+        const int kFiles = 12;
+        CKelomd5Dlg dlg;
+        RunModal(dlg,
+                 [&](QDialog* pWindow)
+                 {
+                     auto pChannel = std::dynamic_pointer_cast<BatchedOps>(dlg.GetWindowOps());
+                     QVERIFY(pChannel);
+                     CRichEditCtrl result;
+                     result.Bind(pChannel.get(), IDC_RESULT_EDIT);
+                     // The result line written in three insertions, so a split shows.
+                     std::vector<std::function<void()>> steps;
+                     for (int nFile = 0; nFile < kFiles; ++nFile)
+                     {
+                         const std::string line = Line(nFile).toStdString();
+                         const std::string digest = line.substr(0, 32);
+                         const std::string name = line.substr(32, line.size() - 33);
+                         steps.push_back([&result] { result.SetSel(-1, -1); });
+                         steps.push_back([&result, digest] { result.ReplaceSel(digest.c_str()); });
+                         steps.push_back([&result, name] { result.ReplaceSel(name.c_str()); });
+                         steps.push_back([&result] { result.SetSel(-1, -1); });
+                         steps.push_back([&result] { result.ReplaceSel("\r\n"); });
+                     }
+                     SteppedWorker worker(std::move(steps));
+
+                     QPlainTextEdit* pPane = Pane(pWindow);
+                     const QPoint topLeft(4, 4);
+                     for (size_t nStep = 0; nStep < worker.Steps(); ++nStep)
+                     {
+                         worker.Step();
+                         pChannel->ApplyPending();
+                         const QRect area = pPane->viewport()->rect();
+                         if (nStep % 2 == 0)
+                             DragSelect(pPane, topLeft, area.bottomRight() - QPoint(4, 4));
+                         else
+                             QVERIFY(!ClickCopy(pWindow).isEmpty());
+                     }
+
+                     // A selection the user makes stays while lines are added.
+                     DragSelect(pPane, topLeft, topLeft + QPoint(40, 0));
+                     const QTextCursor selected = pPane->textCursor();
+                     QVERIFY(selected.hasSelection());
+                     std::thread(
+                         [&]
+                         {
+                             CRichEditCtrl late;
+                             late.Bind(pChannel.get(), IDC_RESULT_EDIT);
+                             late.SetSel(-1, -1);
+                             late.ReplaceSel(Line(kFiles).toStdString().c_str());
+                         })
+                         .join();
+                     pChannel->ApplyPending();
+
+                     QString expected;
+                     for (int nFile = 0; nFile <= kFiles; ++nFile)
+                         expected += Line(nFile);
+                     QCOMPARE(pPane->toPlainText(), expected);
+                     QCOMPARE(pPane->textCursor().anchor(), selected.anchor());
+                     QCOMPARE(pPane->textCursor().position(), selected.position());
+                 });
+    }
+
+    // End to end: thousands of files hashed while the user keeps selecting and
+    // copying; at the end every line is there, whole.
+    void thousandsOfFilesWhileTheUserSelectsAndCopies()
+    {
+        const int kFolders = 8;
+        const int kFilesPerFolder = 400;
+        const int kTimes = 3;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList expected;
+        for (int nFolder = 0; nFolder < kFolders; ++nFolder)
+        {
+            const std::string folder = dir.path().toStdString() + "/d" + std::to_string(nFolder);
+            QVERIFY(::mkdir(folder.c_str(), 0755) == 0);
+            for (int nFile = 0; nFile < kFilesPerFolder; ++nFile)
+            {
+                const std::string name = "file" + std::to_string(nFile) + ".txt";
+                const std::string data = folder + name;
+                QVERIFY(WriteFile(folder + "/" + name, data));
+                for (int nTime = 0; nTime < kTimes; ++nTime)
+                    expected += PaneLine(data, QString::fromStdString(name)).chopped(1);
+            }
+        }
+        expected.sort();
+
+        CKelomd5Dlg dlg;
+        for (int nTime = 0; nTime < kTimes; ++nTime)
+            dlg.EnqueuePath(dir.path().toLocal8Bit().constData());
+        RunModal(
+            dlg,
+            [&](QDialog* pWindow)
+            {
+                QPlainTextEdit* pPane = Pane(pWindow);
+                const int nLines = static_cast<int>(expected.size());
+                int nActions = 0;
+                QElapsedTimer waited;
+                waited.start();
+                while (pPane->document()->blockCount() < nLines + 1 && waited.elapsed() < kWaitMs)
+                {
+                    const QRect area = pPane->viewport()->rect();
+                    const QPoint from(4 + nActions % 60, 4 + nActions % area.height());
+                    DragSelect(pPane, from, area.center());
+                    if (nActions % 3 == 0)
+                        QVERIFY(!ClickCopy(pWindow).isEmpty());
+                    if (nActions % 5 == 0)
+                        pPane->verticalScrollBar()->setValue(nActions % 7);
+                    ++nActions;
+                    QTest::qWait(1);
+                }
+                QTRY_COMPARE_WITH_TIMEOUT(pPane->document()->blockCount(), nLines + 1, kWaitMs);
+                QStringList lines =
+                    pPane->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                lines.sort();
+                QCOMPARE(lines.size(), expected.size());
+                QCOMPARE(lines, expected);
+                qInfo("%d selections and %d copies while hashing", nActions, (nActions + 2) / 3);
+            });
+    }
+};
+} // namespace
+
+QTEST_MAIN(PaneTest)
+#include "pane_test.moc"
