@@ -2,8 +2,6 @@
 
 #include "framework/app.h"
 
-#include <algorithm>
-
 namespace
 {
 void Select(HWND hControl, long nStart, long nEnd)
@@ -13,6 +11,8 @@ void Select(HWND hControl, long nStart, long nEnd)
 }
 
 // Whether the view shows the end of the text: a view without a scroll bar does.
+// Within one unit, since the rich edit's last position may fall one short of
+// the system's (nMax - nPage + 1).
 bool ScrolledToEnd(HWND hControl)
 {
     SCROLLINFO info = {};
@@ -20,7 +20,7 @@ bool ScrolledToEnd(HWND hControl)
     info.fMask = SIF_ALL;
     if (!GetScrollInfo(hControl, SB_VERT, &info))
         return true;
-    return info.nPos + static_cast<int>(std::max(info.nPage, 1u)) > info.nMax;
+    return info.nPos + static_cast<int>(info.nPage) >= info.nMax;
 }
 
 // The text goes in at the end, and the user's selection and view are put back

@@ -2,6 +2,7 @@
 
 #include "framework/controls.h"
 
+#include <cstring>
 #include <string>
 
 std::string CRichEditCtrl::GetSelText() const
@@ -14,7 +15,16 @@ std::string CRichEditCtrl::GetSelText() const
     std::string text(static_cast<size_t>(range.cpMax - range.cpMin) * 2 + 1, '\0');
     LRESULT nLength = SendMessageA(m_hWnd, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(text.data()));
     text.resize(nLength > 0 ? static_cast<size_t>(nLength) : 0);
-    return text;
+    // The control may give a line break as CR alone; the text it holds has CR LF.
+    std::string withLineBreaks;
+    withLineBreaks.reserve(text.size() + text.size() / 32);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        withLineBreaks += text[i];
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            withLineBreaks += '\n';
+    }
+    return withLineBreaks;
 }
 
 void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const
@@ -27,7 +37,28 @@ void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const
 
 void CRichEditCtrl::Copy()
 {
-    SendMessageA(m_hWnd, WM_COPY, 0, 0);
+    // The selection as plain text: the control's own copy also renders it as
+    // rich text, which takes Wine a minute for a pane of forty thousand lines.
+    const std::string text = GetSelText();
+    if (text.empty() || !OpenClipboard(m_hWnd))
+        return;
+    EmptyClipboard();
+    if (HGLOBAL hText = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1))
+    {
+        if (void* pText = GlobalLock(hText))
+        {
+            memcpy(pText, text.c_str(), text.size() + 1);
+            GlobalUnlock(hText);
+            // The clipboard owns the memory once it has taken it.
+            if (!SetClipboardData(CF_TEXT, hText))
+                GlobalFree(hText);
+        }
+        else
+        {
+            GlobalFree(hText);
+        }
+    }
+    CloseClipboard();
 }
 
 COLORREF CRichEditCtrl::SetBackgroundColor(BOOL bSysColor, COLORREF cr)

@@ -76,6 +76,9 @@ private:
 void DragSelect(QPlainTextEdit* pPane, QPoint from, QPoint to)
 {
     QWidget* pViewport = pPane->viewport();
+    // A press inside a selection would drag the selected text away: a click
+    // first leaves only the caret there.
+    QTest::mouseClick(pViewport, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mousePress(pViewport, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(pViewport, to);
     QTest::mouseRelease(pViewport, Qt::LeftButton, Qt::NoModifier, to);
@@ -166,7 +169,7 @@ private slots:
     {
         const int kFolders = 8;
         const int kFilesPerFolder = 400;
-        const int kTimes = 3;
+        const int kTimes = 8;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QStringList expected;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ constexpr wchar_t kTitle[] = L"Kelo MD5 计算工具 v1.0.3";
 constexpr wchar_t kDialogClass[] = L"#32770";
 constexpr int kResultEdit = 1000;
 constexpr int kCurrentFile = 1001;
+constexpr int kCopyButton = 1006;
 // Another process's window thread may be busy; a hung one should not hang the test.
 constexpr UINT kSendTimeoutMs = 5000;
 constexpr DWORD kPollMs = 50;
@@ -361,6 +363,49 @@ void Answer(char** args)
         Fail("message box still open");
 }
 
+// Works in the pane as a reader of the results would while it fills: drags a
+// selection with the mouse, and every third time copies it with the Copy button and
+// answers the box, as fast as the window takes it, until the pane holds N lines.
+// Prints how many selections it made.
+void SelectAndCopyUntil(char** args)
+{
+    const int lines = Number(args[0]);
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(Number(args[1]));
+    const HWND hPane = Control(kResultEdit);
+    auto waitUntil = [&](auto done)
+    {
+        while (!done())
+        {
+            if (GetTickCount64() >= deadline)
+                Fail("pane holds " + std::to_string(int(Send(hPane, EM_GETLINECOUNT, 0, 0)) - 1) +
+                     " lines");
+            Sleep(1);
+        }
+    };
+    int rounds = 0;
+    for (; int(Send(hPane, EM_GETLINECOUNT, 0, 0)) - 1 < lines; ++rounds)
+    {
+        RECT rc;
+        GetClientRect(hPane, &rc);
+        const int x = 4 + rounds * 7 % 200;
+        const int y = 4 + rounds * 13 % std::max(1L, rc.bottom - 8);
+        const LPARAM to = MAKELPARAM(rc.right / 2, rc.bottom / 2);
+        Post(hPane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        Post(hPane, WM_MOUSEMOVE, MK_LBUTTON, to);
+        Post(hPane, WM_LBUTTONUP, 0, to);
+        if (rounds % 3 == 0)
+        {
+            Post(Control(kCopyButton), BM_CLICK, 0, 0);
+            HWND hBox = nullptr;
+            waitUntil([&] { return (hBox = FindBox()) != nullptr; });
+            Post(hBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(hBox, IDOK)));
+            waitUntil([&] { return !IsWindow(hBox); });
+        }
+        waitUntil([] { return true; });
+    }
+    printf("%d\n", rounds);
+}
+
 void WaitGone(char** args)
 {
     if (!WaitFor(Number(args[0]), [] { return FindMain() == nullptr; }))
@@ -486,6 +531,7 @@ const Command kCommands[] = {
     {"key", 1, "esc|enter", Key},
     {"box", 1, "TIMEOUT_MS", Box},
     {"answer", 2, "ok|cancel TIMEOUT_MS", Answer},
+    {"select-and-copy-until", 2, "N TIMEOUT_MS", SelectAndCopyUntil},
     {"wait-gone", 1, "TIMEOUT_MS", WaitGone},
     {"rect", 0, "", Rect},
     {"window-rect", 1, "main|box", WindowRect},

@@ -435,11 +435,23 @@ class AboutBox(unittest.TestCase):
         self.assertFalse(driver_ok("box", "0"))
 
 
-class Pane(unittest.TestCase):
+class Pane(FileTree):
     def test_text_limit_is_raised(self):
         # The control's default, 32,767 characters, holds about 700 result lines.
         Program(self)
         self.assertEqual(int(driver("limit")), 0x7FFFFFFF)
+
+    def test_every_line_survives_selections_and_copies_while_hashing(self):
+        files = {f"d{folder}/f{n}.txt": f"{folder}-{n}".encode() for folder in range(4)
+                 for n in range(250)}
+        root = self.make_tree(files)
+        times = 12
+        program = Program(self, " ".join([f'"{windows_path(root)}"'] * times))
+        rounds = int(driver("select-and-copy-until", len(files) * times, "300000"))
+        pane = program.pane_after(len(files) * times)
+        expected = sorted(result_line(path) for path in files_under(root)) * times
+        self.assertEqual(sorted(pane.splitlines(keepends=True)), sorted(expected))
+        self.assertGreater(rounds, 0, "nothing was selected while the pane filled")
 
 
 def write_png(path, width, height, rgb_rows):
