@@ -477,7 +477,7 @@ std::string WalkRecords(const std::string& path)
     CHashWorker worker(pOps);
     worker.HashPath(path.c_str());
     std::string all;
-    for (const std::string& line : ShowAll(pOps->Records()))
+    for (const std::string& line : Describe(pOps->Records()))
         all += line + "\n";
     return all;
 }
@@ -487,18 +487,12 @@ std::set<std::string> ResultLines(const std::string& records)
 {
     const std::string kPrefix = "ReplaceSel 1000 0 ";
     std::set<std::string> lines;
-    std::string digest;
     for (size_t start = 0, end; (end = records.find('\n', start)) != std::string::npos;
          start = end + 1)
     {
-        std::string line = records.substr(start, end - start);
-        if (line.rfind(kPrefix, 0) != 0)
-            continue;
-        std::string text = line.substr(kPrefix.size());
-        if (text.rfind(kSpace, 0) == 0)
-            lines.insert(digest + text + "\r\n");
-        else
-            digest = text;
+        // A result line's own CR LF ends its record.
+        if (records.compare(start, kPrefix.size(), kPrefix) == 0)
+            lines.insert(records.substr(start + kPrefix.size(), end + 1 - start - kPrefix.size()));
     }
     return lines;
 }
@@ -561,7 +555,7 @@ TEST_F(HashWorkerTest, DescriptorsRunningOutAreReportedNotDropped)
         MakeFolder(relative);
         Write(relative + "/b" + std::to_string(i), "b");
     }
-    const std::string kBox = "MessageBox 0 type 0 caption 0 " + ErrorMessage(EMFILE);
+    const std::string kBox = "MessageBox 0 type 0 caption none " + ErrorMessage(EMFILE);
     auto count = [](const std::string& text, const std::string& what)
     {
         size_t n = 0;
@@ -588,11 +582,11 @@ TEST_F(HashWorkerTest, DescriptorsRunningOutAreReportedNotDropped)
     EXPECT_EQ(count(one, kBox), 2u) << one;
     EXPECT_EQ(count(one, "ReplaceSel 1001 0 " + PathOf("top/a") + "\n"), 1u) << one;
     EXPECT_EQ(count(one, "ReplaceSel 1001 0 " + PathOf("top/sub") + "\n"), 1u) << one;
-    EXPECT_EQ(count(one, "ReplaceSel 1000 0 \r\n"), 0u) << one;
+    EXPECT_EQ(count(one, "ReplaceSel 1000 0 "), 0u) << one;
 
     // Three are enough for the walk's start, one level and a file, at any depth.
     std::string three = RunWithDescriptors(64, 3, [&] { return WalkRecords(PathOf("top")); });
     EXPECT_EQ(three, unlimited);
-    EXPECT_EQ(count(three, "ReplaceSel 1000 0 \r\n"), 6u) << three;
+    EXPECT_EQ(count(three, "ReplaceSel 1000 0 "), 6u) << three;
 }
 } // namespace
