@@ -393,7 +393,8 @@ TEST_F(HashWorkerTest, AFileSwappedAfterListingIsReportedNotHashed)
         pOps->OnRecord(
             [&, kind = kind](const Record& r)
             {
-                if (r.op != Op::ReplaceSel || r.nID != IDC_CURRENT_FILE || r.text != victim)
+                if (r.op.kind != WindowOp::ReplaceSel || r.op.nID != IDC_CURRENT_FILE ||
+                    r.op.text != victim)
                     return;
                 unlink(victim.c_str());
                 if (kind == "fifo")
@@ -409,8 +410,8 @@ TEST_F(HashWorkerTest, AFileSwappedAfterListingIsReportedNotHashed)
         EXPECT_EQ(pOps->Text(IDC_RESULT_EDIT), ResultLine("o", "other"));
         std::vector<std::string> boxes;
         for (const Record& r : pOps->Records())
-            if (r.op == Op::MessageBox)
-                boxes.push_back(r.text);
+            if (r.op.kind == WindowOp::MessageBox)
+                boxes.push_back(r.op.text);
         EXPECT_EQ(boxes, std::vector<std::string>{ErrorMessage(nErrno)});
     }
 }
