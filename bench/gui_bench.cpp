@@ -23,20 +23,20 @@
 //     pane_inserts lines_per_insert paint_count paint_ms paint_max_ms other_ms
 //     other_max_ms other_max_type
 // (a frame: one firing of the channel's timer; an insertion: one change of the
-// pane's line count, so one batch of text put in; a paint: a repaint of the
+// pane's text, so one batch of text put in; a paint: a repaint of the
 // window taken from the event queue, the progress bar's own immediate repaints
 // counting under the frame that caused them).
 // A figure that the run was too short to measure is -1.
 #include "app/command_line.h"
 #include "app/kelomd5_app.h"
 #include "framework/qt/entry.h"
+#include "framework/qt/results_view.h"
 #include "ui/kelomd5_dlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -141,7 +141,7 @@ public:
         return pEvent->type() == QEvent::Timer && pTimer && pTimer != &m_tick &&
                pTimer != &m_poke && pTimer != &m_answer;
     }
-    long Lines() const { return m_pPane ? m_pPane->blockCount() - 1 : 0; }
+    long Lines() const { return m_pPane ? static_cast<long>(m_pPane->LineCount()) - 1 : 0; }
     qint64 Now() const { return m_clock.nsecsElapsed(); }
 
     // The run is over, done or not; nothing of the window is touched any more.
@@ -175,7 +175,7 @@ private:
     QTimer m_answer;
 
     QWidget* m_pWindow = nullptr;
-    QPlainTextEdit* m_pPane = nullptr;
+    ResultsView* m_pPane = nullptr;
     QLineEdit* m_pCurrentFile = nullptr;
     QProgressBar* m_pProgress = nullptr;
     QPushButton* m_pCopy = nullptr;
@@ -243,7 +243,7 @@ bool BenchApplication::notify(QObject* pReceiver, QEvent* pEvent)
 void Probe::OnWindowUp()
 {
     m_pWindow = reinterpret_cast<QWidget*>(m_dlg.m_hWnd);
-    m_pPane = m_pWindow->findChild<QPlainTextEdit*>(QStringLiteral("IDC_RESULT_EDIT"));
+    m_pPane = m_pWindow->findChild<ResultsView*>(QStringLiteral("IDC_RESULT_EDIT"));
     m_pCurrentFile = m_pWindow->findChild<QLineEdit*>(QStringLiteral("IDC_CURRENT_FILE"));
     m_pProgress = m_pWindow->findChild<QProgressBar*>(QStringLiteral("IDC_PROGRESS"));
     m_pCopy = m_pWindow->findChild<QPushButton*>(QStringLiteral("IDC_COPY"));
@@ -253,7 +253,7 @@ void Probe::OnWindowUp()
         End(-1);
         return;
     }
-    connect(m_pPane, &QPlainTextEdit::blockCountChanged, this, [this] { ++m_nInserts; });
+    connect(m_pPane, &ResultsView::TextChanged, this, [this] { ++m_nInserts; });
     m_nLastTick = Now();
     m_tick.start();
     if (!m_bIdle)
@@ -276,9 +276,9 @@ void Probe::OnTick()
     {
         m_nDone = nNow;
         m_nFiles = Lines();
-        m_nPaneChars = m_pPane->document()->characterCount() - 1;
+        m_nPaneChars = m_pPane->Length();
         if (m_bKeepText)
-            m_text = m_pPane->toPlainText();
+            m_text = m_pPane->Text();
         End(IDOK);
     }
 }

@@ -2,46 +2,17 @@
 
 #include "framework/qt/dialog_widget.h"
 #include "framework/qt/message_box.h"
+#include "framework/qt/results_view.h"
 #include "framework/qt/text.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QTextCursor>
 
 #include <algorithm>
 
 namespace
 {
-// What the user looks at stays put while text arrives, unless they are
-// following the end of the text, which then stays in view.
-class ScrollKeeper
-{
-public:
-    explicit ScrollKeeper(QPlainTextEdit* pEdit)
-        : m_pEdit(pEdit),
-          m_bAtEnd(pEdit->verticalScrollBar()->value() == pEdit->verticalScrollBar()->maximum()),
-          m_nVertical(pEdit->verticalScrollBar()->value()),
-          m_nHorizontal(pEdit->horizontalScrollBar()->value())
-    {
-    }
-    ~ScrollKeeper()
-    {
-        QScrollBar* pVertical = m_pEdit->verticalScrollBar();
-        pVertical->setValue(m_bAtEnd ? pVertical->maximum() : m_nVertical);
-        m_pEdit->horizontalScrollBar()->setValue(m_nHorizontal);
-    }
-    ScrollKeeper(const ScrollKeeper&) = delete;
-    ScrollKeeper& operator=(const ScrollKeeper&) = delete;
-
-private:
-    QPlainTextEdit* m_pEdit;
-    bool m_bAtEnd;
-    int m_nVertical;
-    int m_nHorizontal;
-};
-
 // Character positions as the edit controls take them: -1 as a start removes
 // the selection and puts the caret at the end; -1 as an end is the end.
 void SelectLine(QLineEdit* pEdit, long nStart, long nEnd)
@@ -58,54 +29,37 @@ void SelectLine(QLineEdit* pEdit, long nStart, long nEnd)
     pEdit->setSelection(static_cast<int>(nFrom), static_cast<int>(nTo - nFrom));
 }
 
-void SelectText(QPlainTextEdit* pEdit, long nStart, long nEnd)
-{
-    QTextCursor cursor = pEdit->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    const long nLength = cursor.position();
-    if (nStart >= 0)
-    {
-        cursor.setPosition(static_cast<int>(std::min(nStart, nLength)));
-        cursor.setPosition(static_cast<int>(nEnd < 0 ? nLength : std::min(nEnd, nLength)),
-                           QTextCursor::KeepAnchor);
-    }
-    // Setting the cursor lays out the lines around it: not for nothing.
-    const QTextCursor current = pEdit->textCursor();
-    if (cursor.position() == current.position() && cursor.anchor() == current.anchor())
-        return;
-    ScrollKeeper keeper(pEdit);
-    pEdit->setTextCursor(cursor);
-}
-
 void SetScrollPos(QWidget* pControl, int nBar, int nPos)
 {
     // A single-line field has no scroll bar to set; it scrolls with its caret.
-    if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
+    if (auto* pView = qobject_cast<ResultsView*>(pControl))
     {
         QScrollBar* pBar =
-            nBar == SB_HORZ ? pEdit->horizontalScrollBar() : pEdit->verticalScrollBar();
+            nBar == SB_HORZ ? pView->horizontalScrollBar() : pView->verticalScrollBar();
         pBar->setValue(nPos);
     }
 }
 
 void ScrollCaret(QWidget* pControl)
 {
-    if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
-        pEdit->ensureCursorVisible();
+    if (auto* pView = qobject_cast<ResultsView*>(pControl))
+        pView->ScrollToCaret();
 }
 
 void Select(QWidget* pControl, long nStart, long nEnd)
 {
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
         SelectLine(pLine, nStart, nEnd);
-    else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
-        SelectText(pEdit, nStart, nEnd);
+    else if (auto* pView = qobject_cast<ResultsView*>(pControl))
+        pView->Select(nStart, nEnd);
 }
 
-void ReplaceSel(QWidget* pControl, const QString& text)
+// The pane takes the program's text as it is; a field takes it converted.
+void ReplaceSel(QWidget* pControl, const char* pszText)
 {
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
     {
+        const QString text = FromAnsi(pszText);
         // Built by hand: the field is read-only to the user, not to the program.
         QString content = pLine->text();
         const int nFrom =
@@ -115,20 +69,17 @@ void ReplaceSel(QWidget* pControl, const QString& text)
         pLine->setText(content);
         pLine->setCursorPosition(nFrom + static_cast<int>(text.size()));
     }
-    else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
+    else if (auto* pView = qobject_cast<ResultsView*>(pControl))
     {
-        // Inserted through a copy of the pane's cursor, which the pane's own
-        // follows to the end of the new text without laying out the view.
-        ScrollKeeper keeper(pEdit);
-        QTextCursor cursor = pEdit->textCursor();
-        cursor.insertText(text);
+        pView->ReplaceSelection(pszText);
     }
 }
 
-void AppendText(QWidget* pControl, const QString& text)
+void AppendText(QWidget* pControl, const char* pszText)
 {
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
     {
+        const QString text = FromAnsi(pszText);
         const int nStart = pLine->selectionStart();
         const int nLength = pLine->selectedText().size();
         const int nCursor = pLine->cursorPosition();
@@ -139,23 +90,9 @@ void AppendText(QWidget* pControl, const QString& text)
         else
             pLine->setCursorPosition(nCursor);
     }
-    else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
+    else if (auto* pView = qobject_cast<ResultsView*>(pControl))
     {
-        ScrollKeeper keeper(pEdit);
-        // The user's cursor moves with text inserted where it stands, so one at
-        // the end is put back; anywhere else it stays by itself.
-        const QTextCursor user = pEdit->textCursor();
-        QTextCursor end(pEdit->document());
-        end.movePosition(QTextCursor::End);
-        const bool bUserAtEnd = std::max(user.position(), user.anchor()) == end.position();
-        end.insertText(text);
-        if (bUserAtEnd)
-        {
-            QTextCursor kept(pEdit->document());
-            kept.setPosition(user.anchor());
-            kept.setPosition(user.position(), QTextCursor::KeepAnchor);
-            pEdit->setTextCursor(kept);
-        }
+        pView->AppendText(pszText);
     }
 }
 } // namespace
@@ -176,10 +113,10 @@ int ControlOps::Apply(const WindowOp& op)
         ScrollCaret(pControl);
         break;
     case WindowOp::ReplaceSel:
-        ReplaceSel(pControl, FromAnsi(op.text.c_str()));
+        ReplaceSel(pControl, op.text.c_str());
         break;
     case WindowOp::AppendText:
-        AppendText(pControl, FromAnsi(op.text.c_str()));
+        AppendText(pControl, op.text.c_str());
         break;
     case WindowOp::SetRange:
         SetRange(op.nID, op.nFirst, op.nSecond);

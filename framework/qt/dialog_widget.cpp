@@ -4,6 +4,7 @@
 #include "framework/qt/drop.h"
 #include "framework/qt/resource_script.h"
 #include "framework/qt/resources.h"
+#include "framework/qt/results_view.h"
 #include "framework/qt/text.h"
 #include "framework/shell.h"
 
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWindow>
@@ -179,22 +179,13 @@ void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QF
             pEdit->setContextMenuPolicy(Qt::PreventContextMenu);
             pWidget = pEdit;
         }
-        else if (className == u"edit" || className == u"richedit")
+        else if ((className == u"edit" || className == u"richedit") &&
+                 Has(control.styles, "ES_READONLY"))
         {
-            auto* pEdit = new QPlainTextEdit(text, this);
-            // Nothing written to the pane is ever undone: keeping undo steps for a
-            // million lines would only cost memory.
-            pEdit->setUndoRedoEnabled(false);
-            if (Has(control.styles, "ES_READONLY"))
-            {
-                pEdit->setReadOnly(true);
-                pEdit->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                               Qt::TextSelectableByKeyboard);
-            }
-            if (Has(control.styles, "ES_AUTOHSCROLL"))
-                pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-            pEdit->setContextMenuPolicy(Qt::PreventContextMenu);
-            pWidget = pEdit;
+            // The results pane: lines arrive at its end and are never wrapped.
+            auto* pView = new ResultsView(this);
+            pView->SetText(control.text);
+            pWidget = pView;
         }
         else if (className == u"msctls_progress32")
         {
@@ -219,7 +210,7 @@ void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QF
         }
         else
         {
-            qFatal("the dialog template names a control class this program has no use for: %s",
+            qFatal("the dialog template names a control this program has no use for: %s",
                    control.className.c_str());
         }
 

@@ -548,7 +548,6 @@ std::unique_ptr<QTextLayout> ResultsView::Layout(qsizetype nLine) const
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     pLayout->setTextOption(option);
-    pLayout->setCacheEnabled(true);
     pLayout->beginLayout();
     QTextLine line = pLayout->createLine();
     line.setLineWidth(1e7);
@@ -874,6 +873,13 @@ void ResultsView::DragTo(const QPoint& point)
 
 void ResultsView::OnDragTimer()
 {
+    // The release may have gone elsewhere, to a box that opened meanwhile.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+    {
+        m_bDragging = false;
+        m_dragTimer.stop();
+        return;
+    }
     const QRect area = viewport()->rect();
     QScrollBar* pVertical = verticalScrollBar();
     QScrollBar* pHorizontal = horizontalScrollBar();

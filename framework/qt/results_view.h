@@ -57,8 +57,9 @@ public:
     // Where a caret at the position stands in the viewport.
     QRect CursorRect(long nPosition) const;
 
-    // The whole text with LF between lines.
+    // The whole text with LF between lines, and its length.
     QString Text() const;
+    long Length() const { return static_cast<long>(m_nTotalUnits); }
     // Lines, the last one empty after a final line break.
     qsizetype LineCount() const { return static_cast<qsizetype>(m_lines.size()); }
 

@@ -3,11 +3,11 @@
 #include "framework/gdi.h"
 #include "framework/qt/dialog_widget.h"
 #include "framework/qt/resources.h"
+#include "framework/qt/results_view.h"
 #include "framework/qt/text.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace
@@ -88,8 +88,8 @@ void CWnd::SetDlgItemText(int nID, const char* pszText)
     const QString text = FromAnsi(pszText);
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
         pLine->setText(text);
-    else if (auto* pEdit = qobject_cast<QPlainTextEdit*>(pControl))
-        pEdit->setPlainText(text);
+    else if (auto* pView = qobject_cast<ResultsView*>(pControl))
+        pView->SetText(pszText ? pszText : "");
     else if (auto* pLabel = qobject_cast<QLabel*>(pControl))
         pLabel->setText(text);
     else if (auto* pButton = qobject_cast<QPushButton*>(pControl))

@@ -1,10 +1,10 @@
 // Closing the main window while the worker is still busy with it: the window
 // goes at once, and the worker's later reports reach nothing. Run under
 // AddressSanitizer too, where a report reaching a destroyed window would show.
+#include "framework/qt/results_view.h"
 #include "gui_test_support.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -95,12 +95,11 @@ private slots:
             RunModal(dlg,
                      [&](QDialog* pWindow)
                      {
-                         QPlainTextEdit* pPane =
-                             Control<QPlainTextEdit>(pWindow, "IDC_RESULT_EDIT");
+                         ResultsView* pPane = Control<ResultsView>(pWindow, "IDC_RESULT_EDIT");
                          auto pbClosed = std::make_shared<bool>(false);
                          QObject::connect(pWindow, &QDialog::finished, pWindow,
                                           [pbClosed] { *pbClosed = true; });
-                         QObject::connect(pPane, &QPlainTextEdit::textChanged, pPane,
+                         QObject::connect(pPane, &ResultsView::TextChanged, pPane,
                                           [pbClosed, &nChangesAfterClose]
                                           {
                                               if (*pbClosed)

@@ -1,11 +1,11 @@
 // What the main window tells a drag's sender, at every step of the drag, and
 // what it queues: a drop is taken, as a copy, exactly when its list of addresses
 // names a local file, and then every such file is hashed.
+#include "framework/qt/results_view.h"
 #include "gui_test_support.h"
 #include "sent_mime_data.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -42,7 +42,7 @@ Answers Drag(QWidget* pWindow, const QByteArray& uriList,
 
 QString PaneText(const QWidget* pWindow)
 {
-    return Control<QPlainTextEdit>(pWindow, "IDC_RESULT_EDIT")->toPlainText();
+    return Control<ResultsView>(pWindow, "IDC_RESULT_EDIT")->Text();
 }
 } // namespace
 

@@ -2,15 +2,14 @@
 // exit confirmation, the keys that close at once, resizing and the web links.
 #include "gui_test_support.h"
 
+#include "framework/qt/results_view.h"
 #include "res/web_links.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextCursor>
 
 #include <sys/stat.h>
 
@@ -43,9 +42,9 @@ const QString kClipboardSentinel = QStringLiteral("left on the clipboard by the 
 // Enough to be read for seconds even in an optimised build.
 const off_t kBigFileBytes = off_t(2) << 30;
 
-QPlainTextEdit* Pane(const QWidget* pWindow)
+ResultsView* Pane(const QWidget* pWindow)
 {
-    return Control<QPlainTextEdit>(pWindow, "IDC_RESULT_EDIT");
+    return Control<ResultsView>(pWindow, "IDC_RESULT_EDIT");
 }
 
 QLineEdit* CurrentFile(const QWidget* pWindow)
@@ -55,7 +54,7 @@ QLineEdit* CurrentFile(const QWidget* pWindow)
 
 int PaneLines(const QWidget* pWindow)
 {
-    return static_cast<int>(Pane(pWindow)->toPlainText().count(QLatin1Char('\n')));
+    return static_cast<int>(Pane(pWindow)->Text().count(QLatin1Char('\n')));
 }
 
 QStringList SortedLines(const QString& text)
@@ -63,13 +62,6 @@ QStringList SortedLines(const QString& text)
     QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.sort();
     return lines;
-}
-
-int DocumentEnd(const QPlainTextEdit* pPane)
-{
-    QTextCursor cursor(pPane->document());
-    cursor.movePosition(QTextCursor::End);
-    return cursor.position();
 }
 
 // The ways a user asks to close the window, each meant to ask first.
@@ -165,11 +157,11 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     QPlainTextEdit* pPane = Pane(pWindow);
+                     ResultsView* pPane = Pane(pWindow);
                      QVERIFY(pPane);
                      QCOMPARE(pWindow->windowTitle(), kTitle);
                      QCOMPARE(CurrentFile(pWindow)->text(), QString());
-                     QCOMPARE(pPane->toPlainText(), QString());
+                     QCOMPARE(pPane->Text(), QString());
                      QWidget* pViewport = pPane->viewport();
                      QCOMPARE(pViewport->palette().color(pViewport->backgroundRole()), buttonFace);
                      QCOMPARE(pPane->font().family(), QStringLiteral("FixedSye"));
@@ -216,7 +208,7 @@ private slots:
                          PaneLine(badName,
                                   QStringLiteral("bad") + QChar(0xFFFD) + QStringLiteral(".bin")) +
                          PaneLine(plain, QStringLiteral("plain.txt"));
-                     QTRY_COMPARE_WITH_TIMEOUT(Pane(pWindow)->toPlainText(), expected, kWaitMs);
+                     QTRY_COMPARE_WITH_TIMEOUT(Pane(pWindow)->Text(), expected, kWaitMs);
                      QTRY_COMPARE_WITH_TIMEOUT(CurrentFile(pWindow)->text(), kAllDone, kWaitMs);
                  });
     }
@@ -239,7 +231,7 @@ private slots:
                      const QStringList expected =
                          SortedLines(PaneLine("one", QStringLiteral("one.txt")) +
                                      PaneLine("two", QStringLiteral("two.txt")));
-                     QCOMPARE(SortedLines(Pane(pWindow)->toPlainText()), expected);
+                     QCOMPARE(SortedLines(Pane(pWindow)->Text()), expected);
                  });
     }
 
@@ -276,8 +268,7 @@ private slots:
                      // it at once, ahead of this one.
                      QVERIFY(DropOn(pWindow, FileUri(Path("real.txt"))).bDropped);
                      QTRY_COMPARE_WITH_TIMEOUT(CurrentFile(pWindow)->text(), kAllDone, kWaitMs);
-                     QCOMPARE(Pane(pWindow)->toPlainText(),
-                              PaneLine("real", QStringLiteral("real.txt")));
+                     QCOMPARE(Pane(pWindow)->Text(), PaneLine("real", QStringLiteral("real.txt")));
                  });
     }
 
@@ -289,7 +280,7 @@ private slots:
                  {
                      QCOMPARE(ClickCopy(pWindow), kCopyNothing);
                      QCOMPARE(QGuiApplication::clipboard()->text(), kClipboardSentinel);
-                     QCOMPARE(Pane(pWindow)->toPlainText(), QString());
+                     QCOMPARE(Pane(pWindow)->Text(), QString());
                      QCOMPARE(ExitTextCancelled(pWindow), kExitNothingHashed);
                  });
     }
@@ -304,17 +295,17 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     QPlainTextEdit* pPane = Pane(pWindow);
+                     ResultsView* pPane = Pane(pWindow);
                      const QString expected = PaneLine("bbb", QStringLiteral("b.txt")) +
                                               PaneLine("aaa", QStringLiteral("a.txt"));
-                     QTRY_COMPARE_WITH_TIMEOUT(pPane->toPlainText(), expected, kWaitMs);
-                     QVERIFY(!pPane->textCursor().hasSelection());
+                     QTRY_COMPARE_WITH_TIMEOUT(pPane->Text(), expected, kWaitMs);
+                     QVERIFY(!pPane->HasSelection());
 
                      QCOMPARE(ClickCopy(pWindow), kCopiedAll);
                      QCOMPARE(QGuiApplication::clipboard()->text(), expected);
-                     QVERIFY(!pPane->textCursor().hasSelection());
-                     QCOMPARE(pPane->textCursor().position(), DocumentEnd(pPane));
-                     QCOMPARE(pPane->toPlainText(), expected);
+                     QVERIFY(!pPane->HasSelection());
+                     QCOMPARE(pPane->Caret(), pPane->Length());
+                     QCOMPARE(pPane->Text(), expected);
                      QCOMPARE(ExitTextCancelled(pWindow), kExitCopied);
                  });
     }
@@ -329,27 +320,64 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     QPlainTextEdit* pPane = Pane(pWindow);
+                     ResultsView* pPane = Pane(pWindow);
                      const QString firstLine = PaneLine("first", QStringLiteral("first.txt"));
                      const QString secondLine = PaneLine("second", QStringLiteral("第二个.txt"));
-                     QTRY_COMPARE_WITH_TIMEOUT(pPane->toPlainText(), firstLine + secondLine,
-                                               kWaitMs);
+                     QTRY_COMPARE_WITH_TIMEOUT(pPane->Text(), firstLine + secondLine, kWaitMs);
 
                      // From the digest's last four digits over the space into the name.
                      const int nStart = static_cast<int>(firstLine.size()) + 28;
                      const int nEnd = nStart + 4 + 1 + 2;
-                     QTextCursor cursor(pPane->document());
-                     cursor.setPosition(nStart);
-                     cursor.setPosition(nEnd, QTextCursor::KeepAnchor);
-                     pPane->setTextCursor(cursor);
+                     pPane->Select(nStart, nEnd);
                      const QString part = secondLine.mid(28, 7);
                      QVERIFY(part.endsWith(QStringLiteral("第二")));
 
                      QCOMPARE(ClickCopy(pWindow), kCopiedSelection);
                      QCOMPARE(QGuiApplication::clipboard()->text(), part);
-                     QVERIFY(!pPane->textCursor().hasSelection());
+                     QVERIFY(!pPane->HasSelection());
                      QCOMPARE(ExitTextCancelled(pWindow), kExitCopied);
                  });
+    }
+
+    // The pane's own ways: Ctrl+C and the pane's menu copy without moving the
+    // state, the pane's menu is not the window's, and one digest picked with a
+    // double click is what the Copy button copies.
+    void paneCopiesOnItsOwn()
+    {
+        QVERIFY(WriteFile(Path("a.txt"), "aaa"));
+        CKelomd5Dlg dlg;
+        dlg.EnqueuePath(Path("a.txt").c_str());
+        RunModal(
+            dlg,
+            [&](QDialog* pWindow)
+            {
+                ResultsView* pPane = Pane(pWindow);
+                const QString line = PaneLine("aaa", QStringLiteral("a.txt"));
+                QTRY_COMPARE_WITH_TIMEOUT(pPane->Text(), line, kWaitMs);
+
+                // A click gives the pane the keys.
+                QTest::mouseClick(pPane->viewport(), Qt::LeftButton);
+                QTRY_COMPARE(QApplication::focusWidget(), pPane);
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_C, Qt::ControlModifier);
+                QCOMPARE(QGuiApplication::clipboard()->text(), line);
+                QCOMPARE(ExitTextCancelled(pWindow), kExitHashed);
+
+                const QPoint inDigest = pPane->CursorRect(10).center();
+                QContextMenuEvent event(QContextMenuEvent::Mouse, inDigest,
+                                        pPane->viewport()->mapToGlobal(inDigest));
+                QApplication::sendEvent(pPane->viewport(), &event);
+                auto* pMenu = pPane->findChild<QMenu*>(QStringLiteral("resultsMenu"));
+                QVERIFY(pMenu && pMenu->isVisible());
+                for (QMenu* pSystem : pWindow->findChildren<QMenu*>(QStringLiteral("systemMenu")))
+                    QVERIFY(!pSystem->isVisible());
+                pMenu->close();
+
+                QTest::mouseDClick(pPane->viewport(), Qt::LeftButton, Qt::NoModifier, inDigest);
+                QCOMPARE(ClickCopy(pWindow), kCopiedSelection);
+                QCOMPARE(QGuiApplication::clipboard()->text(), line.left(32));
+                QCOMPARE(ExitTextCancelled(pWindow), kExitCopied);
+            });
     }
 
     void exitTextFollowsHashingAndCopying()
@@ -368,11 +396,11 @@ private slots:
 
                          dlg.EnqueuePath(Path("b.txt").c_str());
                          QTRY_COMPARE_WITH_TIMEOUT(PaneLines(pWindow), 2, kWaitMs);
-                         const QString text = Pane(pWindow)->toPlainText();
+                         const QString text = Pane(pWindow)->Text();
                          QCOMPARE(ExitTextCancelled(pWindow), kExitHashedAfterCopy);
                          // Cancel changed nothing.
                          QVERIFY(pWindow->isVisible());
-                         QCOMPARE(Pane(pWindow)->toPlainText(), text);
+                         QCOMPARE(Pane(pWindow)->Text(), text);
                          QCOMPARE(ExitTextCancelled(pWindow), kExitHashedAfterCopy);
 
                          QCOMPARE(ClickCopy(pWindow), kCopiedAll);
@@ -402,7 +430,7 @@ private slots:
                      // No caption of its own: the application's name.
                      QCOMPARE(error.Box().title, QStringLiteral("kelomd5"));
                      QCOMPARE(CurrentFile(pWindow)->text(), kAllDone);
-                     QCOMPARE(Pane(pWindow)->toPlainText(), QString());
+                     QCOMPARE(Pane(pWindow)->Text(), QString());
                      QCOMPARE(ExitTextCancelled(pWindow), kExitNothingHashed);
                  });
     }
@@ -427,7 +455,7 @@ private slots:
             [&](QDialog* pWindow)
             {
                 QTRY_COMPARE_WITH_TIMEOUT(PaneLines(pWindow), 1, kWaitMs);
-                const QString text = Pane(pWindow)->toPlainText();
+                const QString text = Pane(pWindow)->Text();
 
                 BoxAnswerer cancelled(PressKey(Qt::Key_Escape));
                 AskToClose(pWindow, route);
@@ -443,7 +471,7 @@ private slots:
                 QCOMPARE(QString(box.okText).remove(QLatin1Char('&')), QStringLiteral("确定"));
                 QCOMPARE(QString(box.cancelText).remove(QLatin1Char('&')), QStringLiteral("取消"));
                 QVERIFY(pWindow->isVisible());
-                QCOMPARE(Pane(pWindow)->toPlainText(), text);
+                QCOMPARE(Pane(pWindow)->Text(), text);
 
                 BoxAnswerer confirmed(PressKey(Qt::Key_Return));
                 AskToClose(pWindow, route);
@@ -500,7 +528,7 @@ private slots:
                     QTRY_COMPARE_WITH_TIMEOUT(CurrentFile(pWindow)->text(),
                                               QString::fromStdString(Path("big.bin")), kWaitMs);
                 // The user has clicked into the results, which have no use for the key.
-                QPlainTextEdit* pPane = Pane(pWindow);
+                ResultsView* pPane = Pane(pWindow);
                 pPane->setFocus();
                 QTest::keyClick(pPane, Qt::Key(key));
                 QVERIFY(!pWindow->isVisible());
@@ -618,7 +646,7 @@ private slots:
             [&](QDialog* pWindow)
             {
                 QTRY_COMPARE_WITH_TIMEOUT(PaneLines(pWindow), 1, kWaitMs);
-                const QString text = Pane(pWindow)->toPlainText();
+                const QString text = Pane(pWindow)->Text();
 
                 QMenu* pMenu = OpenSystemMenu(pWindow);
                 QVERIFY(pMenu);
@@ -639,7 +667,7 @@ private slots:
                 QVERIFY(bClosed);
 
                 QVERIFY(pWindow->isVisible());
-                QCOMPARE(Pane(pWindow)->toPlainText(), text);
+                QCOMPARE(Pane(pWindow)->Text(), text);
                 QCOMPARE(ExitTextCancelled(pWindow), kExitHashed);
             });
     }

@@ -4,13 +4,12 @@
 #include "gui_test_support.h"
 
 #include "framework/batched_ops.h"
+#include "framework/qt/results_view.h"
 
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextCursor>
 
 #include <sys/stat.h>
 
@@ -22,9 +21,9 @@ using namespace gui_test;
 
 namespace
 {
-QPlainTextEdit* Pane(const QWidget* pWindow)
+ResultsView* Pane(const QWidget* pWindow)
 {
-    return Control<QPlainTextEdit>(pWindow, "IDC_RESULT_EDIT");
+    return Control<ResultsView>(pWindow, "IDC_RESULT_EDIT");
 }
 
 // A thread that makes one operation at a time, when told to, as a worker would.
@@ -73,7 +72,7 @@ private:
 };
 
 // A drag with the mouse across the pane's text, from one point to another.
-void DragSelect(QPlainTextEdit* pPane, QPoint from, QPoint to)
+void DragSelect(ResultsView* pPane, QPoint from, QPoint to)
 {
     QWidget* pViewport = pPane->viewport();
     // A press inside a selection would drag the selected text away: a click
@@ -126,7 +125,7 @@ private slots:
                      }
                      SteppedWorker worker(std::move(steps));
 
-                     QPlainTextEdit* pPane = Pane(pWindow);
+                     ResultsView* pPane = Pane(pWindow);
                      const QPoint topLeft(4, 4);
                      for (size_t nStep = 0; nStep < worker.Steps(); ++nStep)
                      {
@@ -141,8 +140,9 @@ private slots:
 
                      // A selection the user makes stays while lines are added.
                      DragSelect(pPane, topLeft, topLeft + QPoint(40, 0));
-                     const QTextCursor selected = pPane->textCursor();
-                     QVERIFY(selected.hasSelection());
+                     const long nAnchor = pPane->Anchor();
+                     const long nCaret = pPane->Caret();
+                     QVERIFY(pPane->HasSelection());
                      std::thread(
                          [&]
                          {
@@ -157,9 +157,9 @@ private slots:
                      QString expected;
                      for (int nFile = 0; nFile <= kFiles; ++nFile)
                          expected += Line(nFile);
-                     QCOMPARE(pPane->toPlainText(), expected);
-                     QCOMPARE(pPane->textCursor().anchor(), selected.anchor());
-                     QCOMPARE(pPane->textCursor().position(), selected.position());
+                     QCOMPARE(pPane->Text(), expected);
+                     QCOMPARE(pPane->Anchor(), nAnchor);
+                     QCOMPARE(pPane->Caret(), nCaret);
                  });
     }
 
@@ -191,35 +191,34 @@ private slots:
         CKelomd5Dlg dlg;
         for (int nTime = 0; nTime < kTimes; ++nTime)
             dlg.EnqueuePath(dir.path().toLocal8Bit().constData());
-        RunModal(
-            dlg,
-            [&](QDialog* pWindow)
-            {
-                QPlainTextEdit* pPane = Pane(pWindow);
-                const int nLines = static_cast<int>(expected.size());
-                int nActions = 0;
-                QElapsedTimer waited;
-                waited.start();
-                while (pPane->document()->blockCount() < nLines + 1 && waited.elapsed() < kWaitMs)
-                {
-                    const QRect area = pPane->viewport()->rect();
-                    const QPoint from(4 + nActions % 60, 4 + nActions % area.height());
-                    DragSelect(pPane, from, area.center());
-                    if (nActions % 3 == 0)
-                        QVERIFY(!ClickCopy(pWindow).isEmpty());
-                    if (nActions % 5 == 0)
-                        pPane->verticalScrollBar()->setValue(nActions % 7);
-                    ++nActions;
-                    QTest::qWait(1);
-                }
-                QTRY_COMPARE_WITH_TIMEOUT(pPane->document()->blockCount(), nLines + 1, kWaitMs);
-                QStringList lines =
-                    pPane->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                lines.sort();
-                QCOMPARE(lines.size(), expected.size());
-                QCOMPARE(lines, expected);
-                qInfo("%d selections and %d copies while hashing", nActions, (nActions + 2) / 3);
-            });
+        RunModal(dlg,
+                 [&](QDialog* pWindow)
+                 {
+                     ResultsView* pPane = Pane(pWindow);
+                     const int nLines = static_cast<int>(expected.size());
+                     int nActions = 0;
+                     QElapsedTimer waited;
+                     waited.start();
+                     while (pPane->LineCount() < nLines + 1 && waited.elapsed() < kWaitMs)
+                     {
+                         const QRect area = pPane->viewport()->rect();
+                         const QPoint from(4 + nActions % 60, 4 + nActions % area.height());
+                         DragSelect(pPane, from, area.center());
+                         if (nActions % 3 == 0)
+                             QVERIFY(!ClickCopy(pWindow).isEmpty());
+                         if (nActions % 5 == 0)
+                             pPane->verticalScrollBar()->setValue(nActions % 7);
+                         ++nActions;
+                         QTest::qWait(1);
+                     }
+                     QTRY_COMPARE_WITH_TIMEOUT(pPane->LineCount(), qsizetype(nLines + 1), kWaitMs);
+                     QStringList lines = pPane->Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                     lines.sort();
+                     QCOMPARE(lines.size(), expected.size());
+                     QCOMPARE(lines, expected);
+                     qInfo("%d selections and %d copies while hashing", nActions,
+                           (nActions + 2) / 3);
+                 });
     }
 };
 } // namespace

@@ -1,5 +1,6 @@
 // A picture of the main window with results, Chinese names among them, for a
 // person to look at: whether the text renders is for the eye, not for a check.
+#include "framework/qt/results_view.h"
 #include "gui_test_support.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <iterator>
@@ -45,8 +45,8 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     QTRY_COMPARE_WITH_TIMEOUT(Control<QPlainTextEdit>(pWindow, "IDC_RESULT_EDIT")
-                                                   ->toPlainText()
+                     QTRY_COMPARE_WITH_TIMEOUT(Control<ResultsView>(pWindow, "IDC_RESULT_EDIT")
+                                                   ->Text()
                                                    .count(QLatin1Char('\n')),
                                                qsizetype(std::size(kNames)), kWaitMs);
                      QTRY_COMPARE_WITH_TIMEOUT(
