@@ -121,7 +121,6 @@ private:
     void TextAppended(bool bFollow, qsizetype nFirstChanged);
 
     // The view.
-    int RowHeight() const { return m_nRowHeight; }
     int VisibleRows() const;
     void UpdateMetrics();
     void UpdateScrollBars();
