@@ -113,12 +113,19 @@ int BatchedOps::Queue(const WindowOp& op)
     if (!WaitUntilOpen(lock))
         return 0;
     const bool bWasEmpty = m_queue.Empty();
-    m_queue.Add(op);
     std::shared_ptr<Answer> pAnswer;
     if (op.kind == WindowOp::MessageBox)
     {
+        // The user may still close the window while this thread waits for the box.
+        WindowOp box = op;
+        box.nSecond = WindowOp::kOwnerStaysUsable;
+        m_queue.Add(box);
         pAnswer = std::make_shared<Answer>();
         m_answers.push_back(pAnswer);
+    }
+    else
+    {
+        m_queue.Add(op);
     }
     if (bWasEmpty)
         Wake(lock);

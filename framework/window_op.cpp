@@ -29,7 +29,8 @@ std::string Describe(const WindowOp& op)
     case WindowOp::AppendText:
         return "AppendText" + id + " " + std::to_string(op.bFlag) + " " + op.text;
     case WindowOp::MessageBox:
-        return "MessageBox" + id + " type " + std::to_string(op.nFirst) + " caption " +
+        return "MessageBox" + id + " type " + std::to_string(op.nFirst) +
+               (op.nSecond == WindowOp::kOwnerStaysUsable ? " owner usable" : "") + " caption " +
                (op.bFlag ? "\"" + op.caption + "\"" : std::string("none")) + " " + op.text;
     }
     return "?";

@@ -26,9 +26,13 @@ struct WindowOp
         AppendText,
         // A modal box owned by the dialog (nID 0) or the control: text, caption
         // (none when bFlag is FALSE: the application's name), nFirst its type.
-        // Carried out, it gives the button pressed.
+        // Carried out, it gives the button pressed. nSecond kOwnerStaysUsable:
+        // the owner still takes the user's input, so that a box another thread
+        // waits for never keeps the user from closing the window.
         MessageBox,
     };
+
+    static constexpr long kOwnerStaysUsable = 1;
 
     Kind kind;
     int nID = 0; // the control; 0 is the dialog itself

@@ -501,7 +501,7 @@ TEST(BatchedOpsOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
     auto itBox = std::find_if(records.begin(), records.end(),
                               [](const Record& r) { return r.op.kind == WindowOp::MessageBox; });
     ASSERT_NE(itBox, records.end());
-    EXPECT_EQ(Describe(itBox->op), "MessageBox 1000 type 1 caption \"caption\" box");
+    EXPECT_EQ(Describe(itBox->op), "MessageBox 1000 type 1 owner usable caption \"caption\" box");
 }
 
 // While a worker's box is up the window's message loop runs and may call in: what

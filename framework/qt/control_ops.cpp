@@ -126,7 +126,8 @@ int ControlOps::Apply(const WindowOp& op)
         break;
     case WindowOp::MessageBox:
         return ShowMessageBox(pControl, op.text.c_str(), op.bFlag ? op.caption.c_str() : nullptr,
-                              static_cast<UINT>(op.nFirst));
+                              static_cast<UINT>(op.nFirst),
+                              op.nSecond == WindowOp::kOwnerStaysUsable);
     }
     return 0;
 }

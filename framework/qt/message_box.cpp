@@ -3,10 +3,12 @@
 #include "framework/app.h"
 #include "framework/qt/text.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 
-int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption, UINT nType)
+int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption, UINT nType,
+                   bool bOwnerUsable)
 {
     QMessageBox box(pOwner);
     box.setIcon(QMessageBox::NoIcon);
@@ -20,7 +22,20 @@ int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption,
         pCancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(pOk);
     box.setEscapeButton(pCancel ? pCancel : pOk);
-    box.exec();
+    if (bOwnerUsable)
+    {
+        box.setWindowModality(Qt::NonModal);
+        QEventLoop loop;
+        QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+        box.show();
+        box.raise();
+        box.activateWindow();
+        loop.exec();
+    }
+    else
+    {
+        box.exec();
+    }
     if (box.property("endedWithOwner").toBool())
         return 0;
     if (box.clickedButton() == pOk)

@@ -48,6 +48,24 @@ void AppendText(HWND hControl, const char* pszText, BOOL bCanUndo)
     SendMessageA(hControl, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hControl, nullptr, TRUE);
 }
+// The system's box disables its owner while it is up. A zero timer fires once the
+// box's own loop runs, after that: the owner is enabled again then, and takes
+// the user's input beside the box.
+thread_local HWND t_hOwnerToEnable = nullptr;
+
+void CALLBACK EnableOwner(HWND, UINT, UINT_PTR nTimer, DWORD)
+{
+    KillTimer(nullptr, nTimer);
+    if (t_hOwnerToEnable)
+        EnableWindow(t_hOwnerToEnable, TRUE);
+    t_hOwnerToEnable = nullptr;
+}
+
+void EnableOwnerOnceShown(HWND hOwner)
+{
+    t_hOwnerToEnable = hOwner;
+    SetTimer(nullptr, 0, 0, EnableOwner);
+}
 } // namespace
 
 int ControlOps::Apply(const WindowOp& op)
@@ -85,6 +103,8 @@ int ControlOps::Apply(const WindowOp& op)
         const char* pszCaption = op.bFlag ? op.caption.c_str() : nullptr;
         if (!pszCaption)
             pszCaption = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "";
+        if (op.nSecond == WindowOp::kOwnerStaysUsable)
+            EnableOwnerOnceShown(m_hDialog);
         return MessageBoxA(m_hDialog, op.text.c_str(), pszCaption, static_cast<UINT>(op.nFirst));
     }
     }

@@ -6,6 +6,7 @@
 #include "framework/win32/dialog_window.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -95,8 +96,27 @@ INT_PTR CDialog::DoModal()
     return nResult;
 }
 
+namespace
+{
+// A box that another thread waits for leaves its owner usable, so the owner can
+// end while the box is up: the box ends with it, answering 0.
+BOOL CALLBACK EndOwnedBox(HWND hWnd, LPARAM lParam)
+{
+    char szClass[8] = {};
+    if (GetWindow(hWnd, GW_OWNER) == reinterpret_cast<HWND>(lParam) &&
+        GetClassNameA(hWnd, szClass, sizeof szClass) && strcmp(szClass, "#32770") == 0)
+        ::EndDialog(hWnd, 0);
+    return TRUE;
+}
+} // namespace
+
 void CDialog::EndDialog(int nResult)
 {
+    // The window is over for other threads now, not once its loop has wound
+    // down: what they queue meanwhile, a message box above all, would show for
+    // a window that has closed.
+    m_pChannel->Close();
+    EnumThreadWindows(GetCurrentThreadId(), EndOwnedBox, reinterpret_cast<LPARAM>(m_hWnd));
     ::EndDialog(m_hWnd, nResult);
 }
 

@@ -111,9 +111,41 @@ private slots:
         QCOMPARE(boxText, kReadError);
         QCOMPARE(nResult, INT_PTR(IDCANCEL));
         QVERIFY(box.isNull());
-        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(BoxToAnswer(), nullptr);
         QVERIFY2(!late->Seen(), qPrintable(late->Text()));
         QCOMPARE(nChangesAfterClose, 0);
+    }
+
+    // A run of failures shows one box after another; the user need not answer
+    // them all to leave: the close box asks, as ever, and ends the run.
+    void closeBoxWhileAWorkersBoxIsUp()
+    {
+        const int kFailures = 50;
+        CKelomd5Dlg dlg;
+        for (int i = 0; i < kFailures; ++i)
+            dlg.EnqueuePath(kUnreadablePath);
+
+        int nWorkerBoxes = 0;
+        std::optional<BoxAnswerer> confirm;
+        ModalWatcher closer([](QWidget* pBox) { return qobject_cast<QMessageBox*>(pBox); },
+                            [&](QWidget* pBox)
+                            {
+                                ++nWorkerBoxes;
+                                QCOMPARE(static_cast<QMessageBox*>(pBox)->text(), kReadError);
+                                // Nothing modal stands above the main window, so the
+                                // system hands it the close box's request.
+                                QWidget* pWindow = VisibleDialog(QStringLiteral("IDD_MAIN_DIALOG"));
+                                QCOMPARE(QApplication::activeModalWidget(), pWindow);
+                                confirm.emplace(ClickButton(QMessageBox::Ok));
+                                pWindow->windowHandle()->close();
+                            });
+        const INT_PTR nResult =
+            RunModal(dlg, [&](QDialog* pWindow) { QVERIFY(WaitUntilFinished(pWindow)); });
+        QCOMPARE(nWorkerBoxes, 1);
+        QVERIFY(confirm && confirm->Seen());
+        QCOMPARE(confirm->Box().title, kTitle);
+        QCOMPARE(nResult, INT_PTR(IDOK));
+        QCOMPARE(BoxToAnswer(), nullptr);
     }
 };
 

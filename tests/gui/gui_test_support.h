@@ -107,8 +107,21 @@ inline bool WaitUntilFinished(QDialog* pWindow)
     return !pWindow->isVisible();
 }
 
-// Acts once on the first modal window that matches: a modal window runs its own
-// event loop, so it is handled from a timer inside that loop. Stops with its owner.
+// The window a user would answer now: one opened modally over the main window,
+// or else a box that a worker waits on, which leaves the main window usable.
+inline QWidget* BoxToAnswer()
+{
+    QWidget* pModal = QApplication::activeModalWidget();
+    if (pModal && pModal->objectName() != QStringLiteral("IDD_MAIN_DIALOG"))
+        return pModal;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(pWidget) && pWidget->isVisible())
+            return pWidget;
+    return nullptr;
+}
+
+// Acts once on the first box to answer that matches: a box runs its own event
+// loop, so it is handled from a timer inside that loop. Stops with its owner.
 class ModalWatcher
 {
 public:
@@ -122,7 +135,7 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout,
                          [this]
                          {
-                             QWidget* pModal = QApplication::activeModalWidget();
+                             QWidget* pModal = BoxToAnswer();
                              if (!pModal || !pModal->isVisible() || !m_match(pModal))
                                  return;
                              m_timer.stop();

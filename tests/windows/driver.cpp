@@ -406,6 +406,22 @@ void SelectAndCopyUntil(char** args)
     printf("%d\n", rounds);
 }
 
+void Enabled(char**)
+{
+    printf("%d\n", IsWindowEnabled(Main()) ? 1 : 0);
+}
+
+void WaitExit(char** args)
+{
+    HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, DWORD(Number(args[0])));
+    if (hProcess == nullptr)
+        return; // gone already
+    const DWORD nWait = WaitForSingleObject(hProcess, DWORD(Number(args[1])));
+    CloseHandle(hProcess);
+    if (nWait != WAIT_OBJECT_0)
+        Fail("the process still runs");
+}
+
 void WaitGone(char** args)
 {
     if (!WaitFor(Number(args[0]), [] { return FindMain() == nullptr; }))
@@ -533,6 +549,8 @@ const Command kCommands[] = {
     {"answer", 2, "ok|cancel TIMEOUT_MS", Answer},
     {"select-and-copy-until", 2, "N TIMEOUT_MS", SelectAndCopyUntil},
     {"wait-gone", 1, "TIMEOUT_MS", WaitGone},
+    {"wait-exit", 2, "PID TIMEOUT_MS", WaitExit},
+    {"enabled", 0, "", Enabled},
     {"rect", 0, "", Rect},
     {"window-rect", 1, "main|box", WindowRect},
     {"work-area", 0, "", WorkArea},

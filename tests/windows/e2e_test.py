@@ -103,7 +103,9 @@ class Program:
             started = subprocess.run(["wine", DRIVER, "start", windows_path(EXE), command_line],
                                      stdout=output, stderr=output, timeout=120)
             output.seek(0)
-            test.assertEqual(started.returncode, 0, output.read().decode(errors="replace"))
+            printed = output.read().decode(errors="replace")
+            test.assertEqual(started.returncode, 0, printed)
+        self.pid = int(printed.split()[-1])
         driver("wait-window", WAIT_MS)
         test.addCleanup(self.close)
 
@@ -306,6 +308,23 @@ class RealNames(FileTree):
             self.assertEqual(program.box()[1], "啊嘞，有奇怪的错误码混进来了（Error : 0x00000016）")
             driver("answer", "ok", WAIT_MS)
         self.assertPaneHolds(program.pane_after(1), [[os.path.join(root, "ok.txt")]])
+
+
+class ErrorBoxes(FileTree):
+    def test_closing_while_a_box_is_up_ends_the_run_of_boxes(self):
+        # Twenty entries that no path can name (Wine's short names keep the '\'):
+        # twenty boxes, one after another.
+        root = self.make_tree({f"x\\{n}.txt": b"" for n in range(20)})
+        program = Program(self, f'"{windows_path(root)}"')
+        self.assertEqual(program.box()[1], "啊嘞，有奇怪的错误码混进来了（Error : 0x00000016）")
+        # The main window takes the user's input beside the box: its close box works.
+        self.assertEqual(driver("enabled"), "1\n")
+        caption, text, _ = program.exit_text("close box")
+        self.assertEqual((caption, text), (TITLE, EXIT_TEXTS[0]))
+        driver("answer", "ok", WAIT_MS)
+        driver("wait-gone", WAIT_MS)
+        # The worker's box went with the window, and so did the process.
+        driver("wait-exit", program.pid, WAIT_MS)
 
 
 class Wildcards(FileTree):
