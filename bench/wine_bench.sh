@@ -15,6 +15,9 @@
 # The driver polls the pane's line count: fetching the whole text every 50 ms
 # would cost the window thread more and more as the pane fills. The pane's
 # text is checked once against md5sum's digests and names.
+# Copy: the tree given ten times on the command line fills the pane with
+# 100,000 lines; the time from a click on Copy until its box is up is the
+# copying (best of COPY_RUNS clicks, answered in between).
 # Usage: bench/wine_bench.sh [WORKDIR]   (default /tmp/kelomd5-wine-bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,6 +79,18 @@ if [ "${KELOMD5_WINE_RUNS:-}" = 1 ]; then
         drv key esc >/dev/null 2>>"$log"
         drv wait-gone 10000 >/dev/null 2>>"$log" || { echo "the window stayed, see $log"; exit 1; }
     done
+    ten_times=$(for _ in $(seq 10); do printf '"%s" ' "$(winpath "$tree")"; done)
+    drv start "$(winpath "$exe")" "$ten_times" >/dev/null 2>>"$log" ||
+        { echo "start failed, see $log"; exit 1; }
+    drv wait-window 60000 >/dev/null 2>>"$log" || { echo "no window, see $log"; exit 1; }
+    drv wait-count $((10 * n_files)) 1200000 >/dev/null 2>>"$log" ||
+        { echo "the pane did not fill, see $log"; exit 1; }
+    for i in $(seq "${COPY_RUNS:-3}"); do
+        echo "copy $i $(drv time-copy 600000 2>>"$log" | tr -d '\r')" >>"$work/wine_runs.txt"
+        drv answer ok 60000 >/dev/null 2>>"$log"
+    done
+    drv key esc >/dev/null 2>>"$log"
+    drv wait-gone 10000 >/dev/null 2>>"$log" || { echo "the window stayed, see $log"; exit 1; }
     exit 0
 fi
 
@@ -144,6 +159,10 @@ PY
     { echo "the pane's text differs from md5sum's digests and names (see $work/wine_pane.txt)"; exit 1; }
 echo "pane: $n_files lines ending CR LF; digests and names equal md5sum's"
 
+t_copy=$(awk '$1 == "copy" { print $3 }' "$work/wine_runs.txt" | sort -g | head -n 1)
+[ -n "$t_copy" ] || { echo "no Copy was timed"; exit 1; }
+printf 'Copy with %d lines in the pane: best %d ms\n' $((10 * n_files)) "$t_copy"
+
 verdict() { [ "$(echo "$1 >= 0.25" | bc -l)" = 1 ] && echo met || echo missed; }
 r_with=$(ratio "$t_linux" "$t_wine")
 r_without=$(ratio "$t_linux" "$t_after")
@@ -156,4 +175,5 @@ printf '%-46s %s\n' "Linux, files/s" "$(rate "$t_linux")" \
     "ratio Wine/Linux, without start-up" "$r_without (target 0.25: $(verdict "$r_without"))" \
     "Wine's floor: list and read only, files/s" "$(rate "$t_floor")" \
     "ratio floor/Linux: the most any program gets" "$(ratio "$t_linux" "$t_floor")" \
-    "ratio Wine/floor, without start-up" "$(ratio "$t_floor" "$t_after")"
+    "ratio Wine/floor, without start-up" "$(ratio "$t_floor" "$t_after")" \
+    "Copy of $((10 * n_files)) lines, until its box is up" "${t_copy} ms (target under 1000 ms)"

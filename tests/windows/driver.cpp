@@ -406,6 +406,24 @@ void SelectAndCopyUntil(char** args)
     printf("%d\n", rounds);
 }
 
+// Clicks Copy and prints the milliseconds until its box is up: the copying is done
+// before the box shows. The box is left open.
+void TimeCopy(char** args)
+{
+    const HWND hCopy = Control(kCopyButton);
+    const ULONGLONG nStart = GetTickCount64();
+    Post(hCopy, BM_CLICK, 0, 0);
+    HWND hBox = nullptr;
+    const ULONGLONG deadline = nStart + ULONGLONG(Number(args[0]));
+    while ((hBox = FindBox()) == nullptr)
+    {
+        if (GetTickCount64() >= deadline)
+            Fail("no message box");
+        Sleep(1);
+    }
+    printf("%llu\n", GetTickCount64() - nStart);
+}
+
 void Enabled(char**)
 {
     printf("%d\n", IsWindowEnabled(Main()) ? 1 : 0);
@@ -551,6 +569,7 @@ const Command kCommands[] = {
     {"wait-gone", 1, "TIMEOUT_MS", WaitGone},
     {"wait-exit", 2, "PID TIMEOUT_MS", WaitExit},
     {"enabled", 0, "", Enabled},
+    {"time-copy", 1, "TIMEOUT_MS", TimeCopy},
     {"rect", 0, "", Rect},
     {"window-rect", 1, "main|box", WindowRect},
     {"work-area", 0, "", WorkArea},
