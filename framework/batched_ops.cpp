@@ -10,9 +10,6 @@ long long Now()
         .count();
 }
 
-// A few frames of result lines at full speed; a worker ahead by more waits for
-// the window, so the window never has more than a few milliseconds to apply.
-const size_t kMaxPendingBytes = 256 << 10;
 } // namespace
 
 void BatchedOps::Attach(WindowOps* pDirect, WindowThread* pThread)
@@ -103,8 +100,7 @@ int BatchedOps::Apply(const WindowOp& op)
 
 bool BatchedOps::OnWindowThread() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return std::this_thread::get_id() == m_windowThread;
+    return std::this_thread::get_id() == m_windowThread.load(std::memory_order_relaxed);
 }
 
 int BatchedOps::Queue(const WindowOp& op)

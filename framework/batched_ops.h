@@ -6,8 +6,8 @@
 // made on the window thread are carried out at once, and nothing queued is
 // carried out in between, so a handler sees its controls in one state.
 //
-// A caller whose operation leaves more than 256 KiB queued waits until the
-// window has drained the queue. A MessageBox from another thread is shown once
+// A caller whose operation leaves more than kMaxPendingBytes queued waits until
+// the window has drained the queue. A MessageBox from another thread is shown once
 // everything queued before it has been carried out, and its caller waits for
 // the answer; what comes after it waits too.
 //
@@ -21,6 +21,7 @@
 #include "framework/frame_pacer.h"
 #include "framework/window_ops.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -44,6 +45,10 @@ public:
 class BatchedOps : public WindowOps
 {
 public:
+    // A frame or two of result lines at the fastest worker's speed, which the
+    // results pane takes in a few milliseconds; a worker ahead by more waits.
+    static constexpr size_t kMaxPendingBytes = 4 << 20;
+
     BatchedOps() = default;
     ~BatchedOps() override = default;
 
@@ -87,7 +92,8 @@ private:
     std::deque<std::shared_ptr<Answer>> m_answers; // one for each box in m_queue
     WindowOps* m_pDirect = nullptr;
     WindowThread* m_pThread = nullptr;
-    std::thread::id m_windowThread;
+    // Read on every call, so without the lock.
+    std::atomic<std::thread::id> m_windowThread;
     bool m_bOpen = false;
     bool m_bClosed = false;
     int m_nWaking = 0; // Post calls under way

@@ -618,7 +618,7 @@ TEST(BatchedOpsWaiting, AWorkerFarAheadWaitsUntilTheWindowHasCaughtUp)
     TestWindow window;
     window.Attach();
     window.ops.Open();
-    const std::string big((1 << 20) + 1, 'x');
+    const std::string big(BatchedOps::kMaxPendingBytes + 1, 'x');
     std::atomic<bool> bReturned{false};
     std::thread worker(
         [&]
@@ -646,7 +646,7 @@ TEST(BatchedOpsClose, CloseLetsEveryWaitingWorkerGo)
         bool bOpen;
         std::function<int(Controls&)> fnWork;
     };
-    const std::string big((1 << 20) + 1, 'x');
+    const std::string big(BatchedOps::kMaxPendingBytes + 1, 'x');
     const Case cases[] = {
         {"waiting for Open", false,
          [](Controls& c)
