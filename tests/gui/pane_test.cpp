@@ -5,16 +5,14 @@
 
 #include "framework/batched_ops.h"
 #include "framework/qt/results_view.h"
+#include "tests/stepped_worker.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 using namespace gui_test;
@@ -25,51 +23,6 @@ ResultsView* Pane(const QWidget* pWindow)
 {
     return Control<ResultsView>(pWindow, "IDC_RESULT_EDIT");
 }
-
-// A thread that makes one operation at a time, when told to, as a worker would.
-class SteppedWorker
-{
-public:
-    explicit SteppedWorker(std::vector<std::function<void()>> steps)
-        : m_steps(std::move(steps)), m_thread([this] { Run(); })
-    {
-    }
-    ~SteppedWorker() { m_thread.join(); }
-
-    size_t Steps() const { return m_steps.size(); }
-
-    // Lets the next step run and waits until it has.
-    void Step()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        ++m_nAllowed;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_nDone == m_nAllowed; });
-    }
-
-private:
-    void Run()
-    {
-        for (size_t i = 0; i < m_steps.size(); ++i)
-        {
-            {
-                std::unique_lock<std::mutex> lock(m_lock);
-                m_changed.wait(lock, [&] { return m_nAllowed > i; });
-            }
-            m_steps[i]();
-            std::lock_guard<std::mutex> lock(m_lock);
-            ++m_nDone;
-            m_changed.notify_all();
-        }
-    }
-
-    std::vector<std::function<void()>> m_steps;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    size_t m_nAllowed = 0;
-    size_t m_nDone = 0;
-    std::thread m_thread;
-};
 
 // A drag with the mouse across the pane's text, from one point to another.
 void DragSelect(ResultsView* pPane, QPoint from, QPoint to)

@@ -7,12 +7,11 @@
 #include "framework/batched_ops.h"
 #include "framework/controls.h"
 #include "framework/win32/control_ops.h"
+#include "tests/stepped_worker.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -91,50 +90,6 @@ class NoPacing : public WindowThread
 public:
     void Post(std::function<void()>) override {}
     void StartTimer(int, std::function<void()>) override {}
-};
-
-// A thread that makes one operation at a time, when told to, as a worker would.
-class SteppedWorker
-{
-public:
-    explicit SteppedWorker(std::vector<std::function<void()>> steps)
-        : m_steps(std::move(steps)), m_thread([this] { Run(); })
-    {
-    }
-    ~SteppedWorker() { m_thread.join(); }
-
-    size_t Steps() const { return m_steps.size(); }
-
-    void Step()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        ++m_nAllowed;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_nDone == m_nAllowed; });
-    }
-
-private:
-    void Run()
-    {
-        for (size_t i = 0; i < m_steps.size(); ++i)
-        {
-            {
-                std::unique_lock<std::mutex> lock(m_lock);
-                m_changed.wait(lock, [&] { return m_nAllowed > i; });
-            }
-            m_steps[i]();
-            std::lock_guard<std::mutex> lock(m_lock);
-            ++m_nDone;
-            m_changed.notify_all();
-        }
-    }
-
-    std::vector<std::function<void()>> m_steps;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    size_t m_nAllowed = 0;
-    size_t m_nDone = 0;
-    std::thread m_thread;
 };
 
 std::string Line(int n)
