@@ -88,8 +88,21 @@ void BatchedOps::Close()
 
 int BatchedOps::Apply(const WindowOp& op)
 {
-    if (!OnWindowThread())
-        return Queue(op);
+    if (OnWindowThread())
+        return ApplyDirect(op);
+    if (op.kind == WindowOp::MessageBox)
+        return Ask(op);
+    Queue(op);
+    return 0;
+}
+
+bool BatchedOps::OnWindowThread() const
+{
+    return std::this_thread::get_id() == m_windowThread.load(std::memory_order_relaxed);
+}
+
+int BatchedOps::ApplyDirect(const WindowOp& op)
+{
     WindowOps* pDirect;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -98,41 +111,35 @@ int BatchedOps::Apply(const WindowOp& op)
     return pDirect ? pDirect->Apply(op) : 0;
 }
 
-bool BatchedOps::OnWindowThread() const
+void BatchedOps::Queue(const WindowOp& op)
 {
-    return std::this_thread::get_id() == m_windowThread.load(std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!WaitUntilOpen(lock))
+        return;
+    const bool bWasEmpty = m_queue.Empty();
+    m_queue.Add(op);
+    if (bWasEmpty)
+        Wake(lock);
+    // A worker far ahead of the window would only pile up text nobody sees yet.
+    m_changed.wait(lock, [this] { return m_bClosed || m_queue.Bytes() <= kMaxPendingBytes; });
 }
 
-int BatchedOps::Queue(const WindowOp& op)
+int BatchedOps::Ask(const WindowOp& op)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (!WaitUntilOpen(lock))
         return 0;
     const bool bWasEmpty = m_queue.Empty();
-    std::shared_ptr<Answer> pAnswer;
-    if (op.kind == WindowOp::MessageBox)
-    {
-        // The user may still close the window while this thread waits for the box.
-        WindowOp box = op;
-        box.nSecond = WindowOp::kOwnerStaysUsable;
-        m_queue.Add(box);
-        pAnswer = std::make_shared<Answer>();
-        m_answers.push_back(pAnswer);
-    }
-    else
-    {
-        m_queue.Add(op);
-    }
+    // The user may still close the window while this thread waits for the box.
+    WindowOp box = op;
+    box.nSecond = WindowOp::kOwnerStaysUsable;
+    m_queue.Add(box);
+    auto pAnswer = std::make_shared<Answer>();
+    m_answers.push_back(pAnswer);
     if (bWasEmpty)
         Wake(lock);
-    if (pAnswer)
-    {
-        m_changed.wait(lock, [&] { return pAnswer->bGiven || m_bClosed; });
-        return pAnswer->bGiven ? pAnswer->nResult : 0;
-    }
-    // A worker far ahead of the window would only pile up text nobody sees yet.
-    m_changed.wait(lock, [this] { return m_bClosed || m_queue.Bytes() <= kMaxPendingBytes; });
-    return 0;
+    m_changed.wait(lock, [&] { return pAnswer->bGiven || m_bClosed; });
+    return pAnswer->bGiven ? pAnswer->nResult : 0;
 }
 
 bool BatchedOps::WaitUntilOpen(std::unique_lock<std::mutex>& lock)

@@ -79,7 +79,11 @@ private:
     };
 
     bool OnWindowThread() const;
-    int Queue(const WindowOp& op);
+    int ApplyDirect(const WindowOp& op);
+    // Another thread's operation, but a MessageBox.
+    void Queue(const WindowOp& op);
+    // Another thread's MessageBox: queued, and its answer awaited.
+    int Ask(const WindowOp& box);
     bool WaitUntilOpen(std::unique_lock<std::mutex>& lock);
     void Wake(std::unique_lock<std::mutex>& lock);
     void OnWake();
