@@ -94,7 +94,7 @@ if [ "${KELOMD5_WINE_RUNS:-}" = 1 ]; then
     exit 0
 fi
 
-scripts/install-deps.sh build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
+scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev qt6-base-dev libgl-dev \
     fonts-wqy-microhei g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine \
     xvfb xauth locales python3 bc
 scripts/windows-locale.sh

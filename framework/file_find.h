@@ -45,6 +45,26 @@
 #include <cstdio>
 #include <memory>
 
+// An entry kept after its search has moved on, so that a walk can open its files
+// later than it lists them (framework/batch_reader.h). It belongs to the thread of
+// the search that made it, and holds that search's folder as a search would: on
+// Linux the folder is reached by its descriptor, reopened when it was given back.
+class CFoundFile
+{
+public:
+    CFoundFile();
+    ~CFoundFile();
+    CFoundFile(CFoundFile&&) noexcept;
+    CFoundFile& operator=(CFoundFile&&) noexcept;
+
+    struct Impl; // the back end's, as for CFileFind
+    const Impl* Get() const { return m_pImpl.get(); }
+
+private:
+    friend class CFileFind;
+    std::unique_ptr<Impl> m_pImpl;
+};
+
 class CFileFind
 {
 public:
@@ -82,6 +102,9 @@ public:
     // something else was put in the entry's place after the listing: EISDIR for a
     // folder, ENOENT for anything else (as FindFile says of it).
     FILE* OpenFile() const;
+    // Kept for opening after the search has moved on; empty when there is no
+    // current entry.
+    CFoundFile GetFoundFile() const;
 
     void Close();
 

@@ -19,7 +19,7 @@ out=$PWD/build/packages
 # CPack finds the programs with file and their dependencies with
 # dpkg-shlibdeps; the Windows build configures its tests too, which need
 # GoogleTest's sources.
-scripts/install-deps.sh build-essential cmake ninja-build pkg-config dpkg-dev file \
+scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev dpkg-dev file \
     qt6-base-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest ||
     fail "installing the packages failed"
 

@@ -20,7 +20,7 @@ wait_seconds=${KELOMD5_RUN_WAIT:-5}
 screenshot=${KELOMD5_SCREENSHOT:-$repo/build/app/screenshot.png}
 [[ $screenshot == /* ]] || screenshot=$caller_dir/$screenshot
 
-packages=(build-essential cmake ninja-build pkg-config
+packages=(build-essential cmake ninja-build pkg-config liburing-dev
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-wqy-microhei)
 # Qt's Wayland back end is a package of its own.
 [ -n "${WAYLAND_DISPLAY:-}" ] && packages+=(qt6-wayland)

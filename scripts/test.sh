@@ -10,7 +10,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build-essential cmake ninja-build pkg-config \
+scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev \
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev \
     qt6-base-dev qt6-translations-l10n libgl-dev \
     xvfb xauth fonts-wqy-microhei \

@@ -6,8 +6,10 @@
 // has its listing in memory already, so it gives its descriptor back and, only
 // when it next needs it, reopens its folder by name from its nearest open
 // ancestor, one component at a time. A search started on a path never gives
-// its descriptor back, so every level has an open ancestor.
+// its descriptor back, so every level has an open ancestor. A level that a batch
+// of opens names is held open until the batch is done (framework/posix/found_file.h).
 #include "framework/file_find.h"
+#include "framework/posix/found_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,6 +58,7 @@ struct FolderNode
     size_t length;    // of the whole path this node stands for
     int fd;           // -1 while given back
     bool bFollow;     // entered through a link given by path, so reopened through it too
+    int nHolds = 0;   // batches that name the folder: its descriptor is not given back
     // Taken when the descriptor is given back, so that a folder replaced since it
     // was listed is not reopened in its place.
     dev_t nDev = 0;
@@ -135,7 +138,7 @@ bool GiveBackOldest(const FolderNode* pKeep)
 {
     for (FolderNode* p = t_openLevels.pOldest; p; p = p->pNewer)
     {
-        if (p == pKeep)
+        if (p == pKeep || p->nHolds > 0)
             continue;
         p->GiveBack();
         return true;
@@ -301,7 +304,100 @@ bool Classify(int nDirFd, const char* pszName, unsigned char nType, unsigned cha
     }
 }
 
+// Opens the entry pszName of pFolder for reading, as OpenFile promises: -1 with
+// errno unless it is a regular file.
+int OpenEntry(FolderNode* pFolder, const char* pszName, unsigned long long* pnLength)
+{
+    // O_NONBLOCK: a FIFO put in the file's place since the listing must not hang the
+    // open. Then only a regular file is read: a FIFO or /dev/null would pass for an
+    // empty file, /dev/zero for an endless one.
+    int nDirFd = FolderFd(pFolder);
+    if (nDirFd < 0)
+        return -1;
+    int fd = OpenAt(nDirFd, pszName, kFoundOpenFlags, pFolder);
+    if (fd < 0)
+    {
+        errno = OpenError(errno);
+        return -1;
+    }
+    int nError = CheckOpened(fd, pnLength);
+    if (nError != 0)
+    {
+        close(fd);
+        errno = nError;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+struct CFoundFile::Impl
+{
+    std::shared_ptr<FolderNode> folder;
+    std::string name;
+};
+
+CFoundFile::CFoundFile() = default;
+CFoundFile::~CFoundFile() = default;
+CFoundFile::CFoundFile(CFoundFile&&) noexcept = default;
+CFoundFile& CFoundFile::operator=(CFoundFile&&) noexcept = default;
+
+// The error of an open that failed: a socket, or a device with no driver, is
+// what FindFile says of it, since a listing leaves it out.
+int OpenError(int nError)
+{
+    return nError == ENXIO ? ENOENT : nError;
+}
+
+int CheckOpened(int fd, unsigned long long* pnLength)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR; // what reading it would say
+    if (!S_ISREG(st.st_mode))
+        return ENOENT; // what FindFile says of it: a listing leaves it out
+    if (pnLength)
+        *pnLength = static_cast<unsigned long long>(st.st_size);
+    return 0;
+}
+
+int OpenFound(const CFoundFile& file, unsigned long long* pnLength)
+{
+    const CFoundFile::Impl* pFile = file.Get();
+    if (!pFile)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenEntry(pFile->folder.get(), pFile->name.c_str(), pnLength);
+}
+
+int HoldFolder(const CFoundFile& file)
+{
+    const CFoundFile::Impl* pFile = file.Get();
+    if (!pFile)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = FolderFd(pFile->folder.get());
+    if (fd >= 0)
+        ++pFile->folder->nHolds;
+    return fd;
+}
+
+void ReleaseFolder(const CFoundFile& file)
+{
+    --file.Get()->folder->nHolds;
+}
+
+const char* FoundName(const CFoundFile& file)
+{
+    return file.Get()->name.c_str();
+}
 
 struct CFileFind::Impl
 {
@@ -587,45 +683,26 @@ FILE* CFileFind::OpenFile() const
         errno = EINVAL;
         return nullptr;
     }
-    // O_NONBLOCK: a FIFO put in the file's place since the listing must not hang the
-    // open. Then only a regular file is read: a FIFO or /dev/null would pass for an
-    // empty file, /dev/zero for an endless one.
-    FolderNode* pFolder = m_pImpl->folder.get();
-    int nDirFd = FolderFd(pFolder);
-    if (nDirFd < 0)
-        return nullptr;
-    int fd = OpenAt(nDirFd, m_pImpl->Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, pFolder);
+    int fd = OpenEntry(m_pImpl->folder.get(), m_pImpl->Name(), nullptr);
     if (fd < 0)
-    {
-        if (errno == ENXIO) // a socket, or a device with no driver
-            errno = ENOENT;
         return nullptr;
-    }
-    struct stat st;
-    int nError = 0;
-    if (fstat(fd, &st) != 0)
-        nError = errno;
-    else if (S_ISDIR(st.st_mode))
-        nError = EISDIR; // what reading it would say
-    else if (!S_ISREG(st.st_mode))
-        nError = ENOENT; // what FindFile says of it: a listing leaves it out
-    // Blocking again, so that whoever reads the descriptor gets data, never EAGAIN.
-    else if (fcntl(fd, F_SETFL, 0) != 0)
-        nError = errno;
-    if (nError != 0)
-    {
-        close(fd);
-        errno = nError;
-        return nullptr;
-    }
-    FILE* pFile = fdopen(fd, "rb");
+    // Blocking again, so that whoever reads the stream gets data, never EAGAIN.
+    FILE* pFile = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "rb") : nullptr;
     if (pFile == nullptr)
     {
-        nError = errno;
+        int nError = errno;
         close(fd);
         errno = nError;
     }
     return pFile;
+}
+
+CFoundFile CFileFind::GetFoundFile() const
+{
+    CFoundFile file;
+    if (m_pImpl && m_pImpl->HasCurrent())
+        file.m_pImpl.reset(new CFoundFile::Impl{m_pImpl->folder, m_pImpl->Name()});
+    return file;
 }
 
 void CFileFind::Close()

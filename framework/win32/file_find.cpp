@@ -4,6 +4,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/file_find.h"
+#include "framework/win32/found_file.h"
 #include "framework/win32/wide_path.h"
 
 #include <cerrno>
@@ -516,6 +517,36 @@ unsigned long long CFileFind::GetLength() const
         return 0;
     const WIN32_FIND_DATAW& data = m_pImpl->current;
     return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+struct CFoundFile::Impl
+{
+    std::wstring route; // as the system is asked for it, in the long-path form
+    int nError;         // when the entry cannot be named: the errno of opening it
+};
+
+CFoundFile::CFoundFile() = default;
+CFoundFile::~CFoundFile() = default;
+CFoundFile::CFoundFile(CFoundFile&&) noexcept = default;
+CFoundFile& CFoundFile::operator=(CFoundFile&&) noexcept = default;
+
+const wchar_t* FoundRoute(const CFoundFile& file, int* pnError)
+{
+    const CFoundFile::Impl* pFile = file.Get();
+    *pnError = pFile ? pFile->nError : EINVAL;
+    return *pnError == 0 ? pFile->route.c_str() : nullptr;
+}
+
+CFoundFile CFileFind::GetFoundFile() const
+{
+    CFoundFile file;
+    if (!m_pImpl || !m_pImpl->bCurrent)
+        return file;
+    std::wstring entry;
+    int nError = m_pImpl->EntryRoute(entry) ? 0 : errno;
+    file.m_pImpl.reset(
+        new CFoundFile::Impl{nError == 0 ? LongPath(entry) : std::wstring(), nError});
+    return file;
 }
 
 FILE* CFileFind::OpenFile() const

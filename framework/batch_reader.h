@@ -1,0 +1,74 @@
+// Opens and reads many files in one go: a walk hands over a batch of requests,
+// each opening a kept entry (CFoundFile) and reading from it, or reading on from
+// a file opened earlier, and gets every result back when the batch is done.
+//
+// Opening promises what CFileFind::OpenFile does: only a regular file is
+// opened, also when something else was put in the entry's place after the
+// listing, with the same errno values. A read that comes back short, or fails,
+// is the end of its file: the reader then closes the file itself. A file the
+// caller stops reading early it gives back with Close.
+//
+// Linux: the requests of a batch go to the kernel together through io_uring,
+// when the kernel offers it and lets the process have it (containers often
+// refuse it); otherwise, or when asked, one system call at a time. Windows: one
+// call at a time, through the C run-time's descriptors.
+//
+// A reader, and every file it has open, belongs to one thread: the thread of the
+// searches whose entries it opens. The caller owns the buffers and the kept
+// entries, which must stay valid until Run returns.
+#pragma once
+
+#include "framework/file_find.h"
+
+#include <cstddef>
+#include <memory>
+
+struct BatchRead
+{
+    // In: the entry to open, or null to read on from hFile.
+    const CFoundFile* pOpen = nullptr;
+    // In and out: the open file; -1 once the reader has closed it, or when the
+    // open failed (bEnd is then false).
+    int hFile = -1;
+    // In: where the bytes read go, and at most how many; none when nSize is 0.
+    unsigned char* pBuffer = nullptr;
+    size_t nSize = 0;
+    // In: where in the file they are read from.
+    unsigned long long nOffset = 0;
+
+    // Out: the errno of the open or the read, or 0.
+    int nError = 0;
+    // Out: an opened file's length when it was opened.
+    unsigned long long nLength = 0;
+    // Out: the bytes read.
+    size_t nRead = 0;
+    // Out: the file has ended (a short read, or a failure): it is closed.
+    bool bEnd = false;
+};
+
+class CBatchReader
+{
+public:
+    // bRing FALSE: one call at a time, as when the system refuses batches.
+    explicit CBatchReader(BOOL bRing = TRUE);
+    ~CBatchReader(); // the caller has closed its files
+    CBatchReader(const CBatchReader&) = delete;
+    CBatchReader& operator=(const CBatchReader&) = delete;
+
+    // Carries out every request; requests on the same file are not allowed in
+    // one batch.
+    void Run(BatchRead* pReads, size_t nReads);
+    // Gives back a file that is still open.
+    void Close(int hFile);
+
+    // The reader's own descriptor (the ring's), given back for good, so that a
+    // walk that has run out of descriptors has one more: TRUE when there was one.
+    BOOL GiveBackOwnDescriptor();
+    // TRUE when batches go to the system together.
+    BOOL IsBatched() const;
+
+    struct Impl; // the back end's
+
+private:
+    std::unique_ptr<Impl> m_pImpl;
+};
