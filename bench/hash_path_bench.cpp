@@ -1,14 +1,25 @@
 // Hashes the given paths through the worker's own walk, with a recording back
 // end standing in for the window, and reports the rate and the peak memory.
 //
-//   hash_path_bench [--output FILE] PATH...
+//   hash_path_bench [--output FILE] [--one-file-at-a-time | --one-thread]
+//                   [--one-call-at-a-time] PATH...
 //
 // FILE receives the results pane's text, so a script can check the digests.
+// By default the worker reads many files at once on a reader thread, in batches
+// where the system allows; --one-file-at-a-time is the walk that hashes one file
+// at a time, --one-thread reads many files on the worker's thread alone, and
+// --one-call-at-a-time reads without batches, as when the system refuses them.
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -16,23 +27,54 @@
 #include <memory>
 #include <string>
 
+namespace
+{
+// The process's peak resident memory in KiB.
+long PeakRssKib()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
+}
+} // namespace
+
 int main(int argc, char* argv[])
 {
     const char* pszOutput = nullptr;
+    CHashWorker::Reading reading = CHashWorker::kManyFiles;
+    BOOL bBatched = TRUE;
     int nFirst = 1;
-    if (argc > 2 && strcmp(argv[1], "--output") == 0)
+    for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)
     {
-        pszOutput = argv[2];
-        nFirst = 3;
+        if (strcmp(argv[nFirst], "--output") == 0 && nFirst + 1 < argc)
+            pszOutput = argv[++nFirst];
+        else if (strcmp(argv[nFirst], "--one-file-at-a-time") == 0)
+            reading = CHashWorker::kOneFileAtATime;
+        else if (strcmp(argv[nFirst], "--one-thread") == 0)
+            reading = CHashWorker::kManyFilesOneThread;
+        else if (strcmp(argv[nFirst], "--one-call-at-a-time") == 0)
+            bBatched = FALSE;
+        else
+            break;
     }
     if (nFirst >= argc)
     {
-        fprintf(stderr, "usage: %s [--output FILE] PATH...\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s [--output FILE] [--one-file-at-a-time | --one-thread] "
+                "[--one-call-at-a-time] PATH...\n",
+                argv[0]);
         return 2;
     }
 
     auto pOps = std::make_shared<RecordingOps>(false);
     CHashWorker worker(pOps);
+    worker.SetReading(reading, bBatched);
 
     auto start = std::chrono::steady_clock::now();
     for (int i = nFirst; i < argc; ++i)
@@ -45,10 +87,10 @@ int main(int argc, char* argv[])
     for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2)
         ++nFiles;
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    printf("files %zu seconds %.3f files_per_second %.0f message_boxes %zu peak_rss_kib %ld\n",
-           nFiles, seconds, nFiles / seconds, pOps->MessageBoxCount(), usage.ru_maxrss);
+    printf("files %zu seconds %.3f files_per_second %.0f message_boxes %zu peak_rss_kib %ld "
+           "read_buffers_kib %zu\n",
+           nFiles, seconds, nFiles / seconds, pOps->MessageBoxCount(), PeakRssKib(),
+           worker.PeakBufferBytes() / 1024);
 
     if (pszOutput)
     {

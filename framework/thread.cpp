@@ -16,3 +16,24 @@ BOOL AfxBeginThread(std::function<void()> fnThread)
         return FALSE;
     }
 }
+
+BOOL CJoinableThread::Start(std::function<void()> fnThread)
+{
+    if (m_thread.joinable())
+        return FALSE;
+    try
+    {
+        m_thread = std::thread(std::move(fnThread));
+        return TRUE;
+    }
+    catch (const std::system_error&)
+    {
+        return FALSE;
+    }
+}
+
+void CJoinableThread::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}

@@ -1,23 +1,18 @@
+// The walk that hashes one file at a time: it shows a file, opens it, reads and
+// hashes it chunk by chunk while the progress bar follows, and tells the window
+// of it before it goes on to the next. The walk that keeps many files in flight
+// sends the window exactly what this one sends.
 #include "digest/md5.h"
 #include "framework/file_find.h"
 #include "hashing/hash_worker.h"
+#include "hashing/walk_ahead.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <vector>
 
 namespace
 {
-const char kStatusText[] = "所有任务都已经完成";
-const char kErrorFormat[] = "啊嘞，有奇怪的错误码混进来了（Error : 0x%08x）";
-// U+3000 in the narrow character set: A1 A1 in GBK, E3 80 80 in UTF-8.
-const char kIdeographicSpace[] = "\u3000";
-
-const size_t kChunkSize = 65536;
-const int kChunksPerProgressStep = 64; // 4 MiB
-const int kProgressShift = 22;         // file length to 4 MiB units
 
 // Reads the next chunk; 0 at the end of the file. A read that fails part way
 // must not pass for the end of the file, the digest of what was read so far
@@ -31,76 +26,34 @@ size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, int* pnError)
     return 0;
 }
 
-// The search failed because the path names nothing that a walk lists, or may not
-// be entered: as for a path that names nothing, nothing is shown. Anything else
-// (no descriptor or memory to be had, a failing disk) would lose the entries
-// unseen.
-bool NamesNothingReachable(int nError)
-{
-    return nError == ENOENT || nError == ENOTDIR || nError == EACCES || nError == EPERM ||
-           nError == ELOOP || nError == ENAMETOOLONG;
-}
-
-// One folder level of a walk.
-struct Level
-{
-    CFileFind search;
-    BOOL bMore = TRUE; // entries follow the current one
-};
 } // namespace
 
-void CHashWorker::HashPath(const char* pszPath)
+void CHashWorker::HashFilesOneByOne(const char* pszPath)
 {
-    // The open levels live on the heap, so depth costs the thread no stack; the
-    // deepest is walked to its end before its parent's next entry, as recursion
-    // would.
-    std::vector<std::unique_ptr<Level>> levels;
-    // Reported as a file that cannot be opened would be.
-    auto reportUnlisted = [this](const char* pszWhere, int nError)
+    CWalkAhead walk;
+    walk.Start(pszPath);
+    while (!m_bAbandoned)
     {
-        if (NamesNothingReachable(nError))
+        switch (walk.Next())
+        {
+        case CWalkAhead::kEnd:
             return;
-        m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
-        ShowCurrentFile(pszWhere);
-        ReportFailure(nError);
-    };
-    auto pTop = std::make_unique<Level>();
-    if (!(IsFolder(pszPath) ? pTop->search.FindEntries(pszPath) : pTop->search.FindFile(pszPath)))
-    {
-        reportUnlisted(pszPath, errno);
-        return;
-    }
-    levels.push_back(std::move(pTop));
-
-    while (!levels.empty() && !m_bAbandoned)
-    {
-        Level& level = *levels.back();
-        if (!level.bMore)
-        {
-            levels.pop_back();
-            continue;
+        case CWalkAhead::kUnlisted:
+            // Reported as a file that cannot be opened would be.
+            m_report.ShowFile(walk.UnlistedPath());
+            m_report.ShowFailure(walk.UnlistedError());
+            break;
+        case CWalkAhead::kFile:
+            // A failed file has been reported; the rest of its folder is still hashed.
+            HashFile(walk.Current());
+            break;
         }
-        level.bMore = level.search.FindNextFile();
-        if (level.search.IsDots())
-            continue;
-        if (level.search.IsDirectory())
-        {
-            auto pSub = std::make_unique<Level>();
-            if (pSub->search.FindEntries(level.search))
-                levels.push_back(std::move(pSub));
-            else
-                reportUnlisted(level.search.GetFilePath(), errno);
-            continue;
-        }
-        // A failed file has been reported; the rest of its folder is still hashed.
-        HashFile(level.search);
     }
 }
 
 void CHashWorker::HashFile(const CFileFind& entry)
 {
-    m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
-    ShowCurrentFile(entry.GetFilePath());
+    m_report.ShowFile(entry.GetFilePath());
 
     Md5Context context;
     Md5Init(&context);
@@ -108,7 +61,7 @@ void CHashWorker::HashFile(const CFileFind& entry)
     FILE* pFile = entry.OpenFile();
     if (!pFile)
     {
-        ReportFailure(errno);
+        m_report.ShowFailure(errno);
         return;
     }
     // Every read asks for a whole chunk, so the stream's own buffer would only
@@ -120,21 +73,13 @@ void CHashWorker::HashFile(const CFileFind& entry)
         return;
     if (nError != 0)
     {
-        ReportFailure(nError);
+        m_report.ShowFailure(nError);
         return;
     }
 
     unsigned char digest[16];
     Md5Final(&context, digest);
-    AppendResultLine(digest, entry.GetFileName());
-
-    // One step, so that a Copy landing between a read and a write is not overwritten.
-    int nState = m_nCopyState.load();
-    while (!m_nCopyState.compare_exchange_weak(nState, CopyStateAfterHash(nState)))
-    {
-    }
-
-    ShowCurrentFile(kStatusText);
+    m_report.ShowResult(digest, entry.GetFileName());
 }
 
 int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)
@@ -156,56 +101,18 @@ int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pC
         nLength = lengthSearch.GetLength();
     }
 
-    m_ctlProgress.SetRange(0, static_cast<int>((nLength >> kProgressShift) & 0xFFFF));
-    m_ctlProgress.SetPos(0);
+    m_report.StartProgress(nLength);
 
     unsigned long long nChunks = 0;
     while (nRead > 0 && !m_bAbandoned)
     {
         ++nChunks;
         Md5Update(pContext, buffer, static_cast<int>(nRead));
-        if (nChunks % kChunksPerProgressStep == 0)
-            m_ctlProgress.SetPos(
-                static_cast<int>(static_cast<uint32_t>(nChunks / kChunksPerProgressStep)));
+        if (nChunks % kChunksPerStep == 0)
+            m_report.ShowProgress(nChunks / kChunksPerStep);
         // fread comes back short only at the end of the file or on an error.
         nRead = nRead < kChunkSize ? 0 : ReadChunk(pFile, buffer, &nError);
     }
-    m_ctlProgress.SetPos(0);
+    m_report.EndProgress();
     return nError;
-}
-
-void CHashWorker::AppendResultLine(const unsigned char digest[16], const char* pszName)
-{
-    static const char kHexDigits[] = "0123456789abcdef";
-    char szDigest[33];
-    for (int i = 0; i < 16; ++i)
-    {
-        szDigest[2 * i] = kHexDigits[digest[i] >> 4];
-        szDigest[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
-    }
-    szDigest[32] = '\0';
-
-    std::string line = szDigest;
-    line += kIdeographicSpace;
-    line += pszName;
-    line += "\r\n";
-
-    // One insertion, so that no pass of the window shows part of a line.
-    m_ctlResult.SetSel(-1, -1);
-    m_ctlResult.ReplaceSel(line.c_str(), FALSE);
-}
-
-void CHashWorker::ShowCurrentFile(const char* pszText)
-{
-    m_ctlCurrentFile.SetSel(0, -1);
-    m_ctlCurrentFile.ScrollCaret();
-    m_ctlCurrentFile.ReplaceSel(pszText, FALSE);
-}
-
-void CHashWorker::ReportFailure(int nError)
-{
-    char szMessage[128];
-    snprintf(szMessage, sizeof szMessage, kErrorFormat, static_cast<unsigned>(nError));
-    ShowCurrentFile(kStatusText);
-    m_wndDialog.MessageBox(szMessage);
 }

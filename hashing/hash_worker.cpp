@@ -1,13 +1,30 @@
 #include "hashing/hash_worker.h"
 
+#include "hashing/pipeline_channel.h"
 #include "res/resource.h"
 
-CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps) : m_pOps(std::move(pOps))
+namespace
+{
+// Read buffers in use at once, at most: enough for every lane to have its next
+// piece waiting while the last is hashed.
+constexpr size_t kReadBuffers = 64;
+} // namespace
+
+CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps)
+    : m_pOps(std::move(pOps)),
+      m_report(m_wndDialog, m_ctlCurrentFile, m_ctlProgress, m_ctlResult, m_nCopyState),
+      m_pChannel(std::make_shared<CPipelineChannel>(kReadBuffers))
 {
     m_wndDialog.Bind(m_pOps.get(), 0);
     m_ctlCurrentFile.Bind(m_pOps.get(), IDC_CURRENT_FILE);
     m_ctlProgress.Bind(m_pOps.get(), IDC_PROGRESS);
     m_ctlResult.Bind(m_pOps.get(), IDC_RESULT_EDIT);
+}
+
+CHashWorker::~CHashWorker()
+{
+    m_pChannel->Close();
+    m_reader.Join();
 }
 
 void CHashWorker::EnqueuePath(const char* pszPath)
@@ -19,6 +36,26 @@ void CHashWorker::Abandon()
 {
     m_bAbandoned = true;
     m_jobQueue.Close();
+    m_pChannel->Close();
+}
+
+void CHashWorker::SetReading(Reading reading, BOOL bBatched)
+{
+    m_reading = reading;
+    m_bBatched = bBatched;
+}
+
+size_t CHashWorker::PeakBufferBytes() const
+{
+    return m_pChannel->PeakBuffers() * CPipelineChannel::kBufferSize;
+}
+
+void CHashWorker::HashPath(const char* pszPath)
+{
+    if (m_reading == kOneFileAtATime)
+        HashFilesOneByOne(pszPath);
+    else
+        HashManyFiles(pszPath);
 }
 
 void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker)

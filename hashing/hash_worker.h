@@ -7,10 +7,18 @@
 // worker reaches the window only through WindowOps: the current-file field, the
 // progress bar, the results pane and message boxes owned by the dialog; and it
 // moves m_nCopyState after every result line.
+//
+// A job keeps many files in flight: a reader thread walks ahead, opens and reads
+// files in batches (hashing/read_ahead.h), the worker hashes them side by side
+// in vector lanes (hashing/lane_hasher.h) and tells the window of them strictly
+// in walk order (hashing/in_order_report.h), with exactly the operations that a
+// walk hashing one file at a time sends.
 #pragma once
 
 #include "framework/controls.h"
+#include "framework/thread.h"
 #include "hashing/copy_state.h"
+#include "hashing/file_report.h"
 #include "hashing/job_queue.h"
 
 #include <atomic>
@@ -18,6 +26,7 @@
 #include <memory>
 
 class CFileFind;
+class CPipelineChannel;
 struct Md5Context;
 
 class CHashWorker
@@ -25,31 +34,49 @@ class CHashWorker
 public:
     // pOps: the main dialog's; the controls are named by the dialog's ids.
     explicit CHashWorker(std::shared_ptr<WindowOps> pOps);
+    ~CHashWorker(); // ends the reader thread, after its read under way
 
     // Any thread; never waits for the worker.
     void EnqueuePath(const char* pszPath);
 
     // The window is going away: drop what is queued, stop the job in hand at its
-    // next chunk or entry without showing anything more, and end the thread.
+    // next chunk or entry without showing anything more, drop every file in
+    // flight, and end the threads. Waits for nothing.
     void Abandon();
 
     // Worker thread only: hashes the file that pszPath names, or every file in
     // the folder it names and in all its sub-folders.
     void HashPath(const char* pszPath);
 
+    // How a job's files are read: many at once, by a reader thread beside the
+    // worker (the default) or by the worker's own thread; or one at a time, the
+    // walk whose window operations the others reproduce. bBatched FALSE reads
+    // one system call at a time, as when the system refuses batches. For tests
+    // and benchmarks, which compare them; before the first job.
+    enum Reading
+    {
+        kManyFiles,
+        kManyFilesOneThread,
+        kOneFileAtATime,
+    };
+    void SetReading(Reading reading, BOOL bBatched = TRUE);
+    // The most read buffers held at once so far, in bytes, for benchmarks.
+    size_t PeakBufferBytes() const;
+
     std::atomic<int> m_nCopyState{STATE_NOTHING_HASHED};
 
 private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);
 
+    // The walk that hashes one file at a time.
+    void HashFilesOneByOne(const char* pszPath);
     // A failure is reported to the user; the walk goes on either way.
     void HashFile(const CFileFind& entry);
     // Feeds the whole content to pContext while the progress bar follows; the
     // errno of a failure, or 0.
     int HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext);
-    void AppendResultLine(const unsigned char digest[16], const char* pszName);
-    void ShowCurrentFile(const char* pszText);
-    void ReportFailure(int nError);
+    // The walk that keeps many files in flight.
+    void HashManyFiles(const char* pszPath);
 
     std::shared_ptr<WindowOps> m_pOps;
     JobQueue m_jobQueue;
@@ -57,7 +84,13 @@ private:
     CEdit m_ctlCurrentFile;
     CProgressCtrl m_ctlProgress;
     CRichEditCtrl m_ctlResult;
+    CFileReport m_report;
     std::atomic<bool> m_bAbandoned{false};
+    Reading m_reading = kManyFiles;
+    BOOL m_bBatched = TRUE;
+    // Shared with the reader thread, which outlives a job and ends with the worker.
+    std::shared_ptr<CPipelineChannel> m_pChannel;
+    CJoinableThread m_reader;
 };
 
 // The worker thread: takes the newest job, hashes it to its end, and waits for

@@ -340,6 +340,9 @@ TEST_F(HashWorkerTest, AFailedFileDoesNotEndItsFolder)
     for (const std::string& name : names)
         Write("mixed/" + name, name);
     ASSERT_EQ(symlink("/proc/self/mem", PathOf("mixed/unreadable").c_str()), 0);
+    // A file is swapped when it is shown: the walk with files in flight has read
+    // it by then (the reader's own tests swap files before they are opened).
+    m_pWorker->SetReading(CHashWorker::kOneFileAtATime);
 
     std::string vanished;
     m_pOps->OnRecord(
@@ -385,6 +388,8 @@ TEST_F(HashWorkerTest, AFileSwappedAfterListingIsReportedNotHashed)
         SCOPED_TRACE(kind);
         auto pOps = std::make_shared<RecordingOps>();
         CHashWorker worker(pOps);
+        // Swapped when shown: see AFailedFileDoesNotEndItsFolder.
+        worker.SetReading(CHashWorker::kOneFileAtATime);
         std::string folder = "swap" + std::to_string(nCase++);
         MakeFolder(folder);
         Write(folder + "/victim", "v");

@@ -199,6 +199,24 @@ class CommandLine(FileTree):
         self.assertEqual(driver("field"), DONE_TEXT + "\n")
 
 
+class BigFiles(FileTree):
+    def test_big_and_small_files_of_a_folder(self):
+        # More than the lanes hash at once, big ones among small ones, so that
+        # results wait for the files before them; mostly zeros, so quick to make.
+        files = {f"目录/small{i}.txt": bytes([i]) * (i * 1000) for i in range(40)}
+        files.update({f"目录/sub/tiny{i}": b"t" * i for i in range(5)})
+        root = self.make_tree(files)
+        folder = os.path.join(root, "目录")
+        for i, size in enumerate([64 << 20, (64 << 20) + 1, (4 << 20) - 1, 200 << 20]):
+            path = os.path.join(folder, f"big{i}.bin")
+            with open(path, "wb") as f:
+                f.write(os.urandom(4099))
+            os.truncate(path, size)
+        program = Program(self, f'"{windows_path(folder)}"')
+        self.assertPaneHolds(program.pane_after(len(files_under(folder))), [files_under(folder)])
+        self.assertEqual(driver("field"), DONE_TEXT + "\n")
+
+
 class UnreadableFile(FileTree):
     def test_error_box_then_the_rest_of_the_folder(self):
         root = self.make_tree({"locked.txt": b"locked", "free.txt": b"free"})

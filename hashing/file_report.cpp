@@ -1,0 +1,89 @@
+#include "hashing/file_report.h"
+
+#include "hashing/copy_state.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+const char kStatusText[] = "所有任务都已经完成";
+const char kErrorFormat[] = "啊嘞，有奇怪的错误码混进来了（Error : 0x%08x）";
+// U+3000 in the narrow character set: A1 A1 in GBK, E3 80 80 in UTF-8.
+const char kIdeographicSpace[] = "\u3000";
+const int kProgressShift = 22; // file length to 4 MiB units
+} // namespace
+
+CFileReport::CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progress,
+                         CRichEditCtrl& result, std::atomic<int>& nCopyState)
+    : m_wndDialog(dialog), m_ctlCurrentFile(currentFile), m_ctlProgress(progress),
+      m_ctlResult(result), m_nCopyState(nCopyState)
+{
+}
+
+void CFileReport::ShowFile(const char* pszPath)
+{
+    m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
+    ShowCurrentFile(pszPath);
+}
+
+void CFileReport::ShowFailure(int nError)
+{
+    char szMessage[128];
+    snprintf(szMessage, sizeof szMessage, kErrorFormat, static_cast<unsigned>(nError));
+    ShowCurrentFile(kStatusText);
+    m_wndDialog.MessageBox(szMessage);
+}
+
+void CFileReport::StartProgress(unsigned long long nLength)
+{
+    m_ctlProgress.SetRange(0, static_cast<int>((nLength >> kProgressShift) & 0xFFFF));
+    m_ctlProgress.SetPos(0);
+}
+
+void CFileReport::ShowProgress(unsigned long long nStep)
+{
+    m_ctlProgress.SetPos(static_cast<int>(static_cast<uint32_t>(nStep)));
+}
+
+void CFileReport::EndProgress()
+{
+    m_ctlProgress.SetPos(0);
+}
+
+void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName)
+{
+    static const char kHexDigits[] = "0123456789abcdef";
+    char szDigest[33];
+    for (int i = 0; i < 16; ++i)
+    {
+        szDigest[2 * i] = kHexDigits[digest[i] >> 4];
+        szDigest[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
+    }
+    szDigest[32] = '\0';
+
+    std::string line = szDigest;
+    line += kIdeographicSpace;
+    line += pszName;
+    line += "\r\n";
+
+    // One insertion, so that no pass of the window shows part of a line.
+    m_ctlResult.SetSel(-1, -1);
+    m_ctlResult.ReplaceSel(line.c_str(), FALSE);
+
+    // One step, so that a Copy landing between a read and a write is not overwritten.
+    int nState = m_nCopyState.load();
+    while (!m_nCopyState.compare_exchange_weak(nState, CopyStateAfterHash(nState)))
+    {
+    }
+
+    ShowCurrentFile(kStatusText);
+}
+
+void CFileReport::ShowCurrentFile(const char* pszText)
+{
+    m_ctlCurrentFile.SetSel(0, -1);
+    m_ctlCurrentFile.ScrollCaret();
+    m_ctlCurrentFile.ReplaceSel(pszText, FALSE);
+}

@@ -1,0 +1,46 @@
+// The window operations that tell the user of one file, in their fixed order,
+// whichever walk hashed the file: its path in the current-file field, then
+// either a failure (the status text, then a message box that the worker waits
+// on) or the progress bar's range, its positions and its reset, and then the
+// result line, the copy state's move and the status text.
+//
+// It reaches the window only through the worker's control wrappers; worker
+// thread only.
+#pragma once
+
+#include "framework/controls.h"
+
+#include <atomic>
+
+class CFileReport
+{
+public:
+    CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progress, CRichEditCtrl& result,
+                std::atomic<int>& nCopyState);
+
+    // The file's (or the unlisted folder's) path in the current-file field.
+    void ShowFile(const char* pszPath);
+    // The status text, then the error box; returns once the user has answered.
+    void ShowFailure(int nError);
+    // The range from the file's length, in 4 MiB steps, and the start.
+    void StartProgress(unsigned long long nLength);
+    // Step k, sent after 64 × k chunks of 64 KiB have been read.
+    void ShowProgress(unsigned long long nStep);
+    // Back to the start, after the last chunk.
+    void EndProgress();
+    // The result line, the copy state moved, the status text.
+    void ShowResult(const unsigned char digest[16], const char* pszName);
+
+private:
+    void ShowCurrentFile(const char* pszText);
+
+    CWnd& m_wndDialog;
+    CEdit& m_ctlCurrentFile;
+    CProgressCtrl& m_ctlProgress;
+    CRichEditCtrl& m_ctlResult;
+    std::atomic<int>& m_nCopyState;
+};
+
+// Reading goes by 64 KiB chunks; the progress bar moves every 64 of them.
+constexpr unsigned long long kChunkSize = 65536;
+constexpr unsigned long long kChunksPerStep = 64;

@@ -1,0 +1,73 @@
+#include "hashing/in_order_report.h"
+
+namespace
+{
+
+enum Told
+{
+    kNothing,
+    kPath,     // the current-file field names it
+    kProgress, // its range and start are on the bar
+};
+
+constexpr unsigned long long kStepSize = kChunkSize * kChunksPerStep;
+
+// The chunks that the one-file walk counts for a file read to its end: every
+// read that returned data, the short last one included; after a failing read,
+// only the whole chunks before it.
+unsigned long long ChunksRead(const WalkItem& item)
+{
+    if (item.nError != 0)
+        return item.nRead / kChunkSize;
+    return (item.nRead + kChunkSize - 1) / kChunkSize;
+}
+
+} // namespace
+
+CInOrderReport::CInOrderReport(CFileReport& report, const std::atomic<bool>& bAbandoned)
+    : m_report(report), m_bAbandoned(bAbandoned)
+{
+}
+
+size_t CInOrderReport::Tell(std::deque<WalkItem>& items)
+{
+    size_t nTold = 0;
+    while (nTold < items.size() && !m_bAbandoned && TellItem(items[nTold]))
+        ++nTold;
+    return nTold;
+}
+
+bool CInOrderReport::TellItem(WalkItem& item)
+{
+    if (item.nTold == kNothing)
+    {
+        m_report.ShowFile(item.path.c_str());
+        item.nTold = kPath;
+    }
+    if (!item.bFile || item.bOpenFailed)
+    {
+        m_report.ShowFailure(item.nError);
+        return true;
+    }
+    if (item.nTold == kPath)
+    {
+        // The one-file walk looks the length up only once a whole first chunk is
+        // in: a file that ends within it gets the range of its own few bytes.
+        if (item.nRead < kChunkSize && !item.bReadToEnd)
+            return false;
+        m_report.StartProgress(item.nRead < kChunkSize ? item.nRead : item.nLength);
+        item.nTold = kProgress;
+    }
+    unsigned long long nSteps =
+        item.bHashed ? ChunksRead(item) / kChunksPerStep : item.nHashed / kStepSize;
+    while (item.nStepsShown < nSteps && !m_bAbandoned)
+        m_report.ShowProgress(++item.nStepsShown);
+    if (!item.bHashed || m_bAbandoned)
+        return false;
+    m_report.EndProgress();
+    if (item.nError != 0)
+        m_report.ShowFailure(item.nError);
+    else
+        m_report.ShowResult(item.digest, item.name.c_str());
+    return true;
+}

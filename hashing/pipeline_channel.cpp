@@ -1,0 +1,172 @@
+#include "hashing/pipeline_channel.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+CPipelineChannel::CPipelineChannel(size_t nBuffers) : m_nMaxBuffers(nBuffers) {}
+
+CPipelineChannel::~CPipelineChannel()
+{
+    for (unsigned char* pBuffer : m_freeBuffers)
+        free(pBuffer);
+    // Sent by a job that was stopped before the hashing side took it.
+    for (const WalkNews& news : m_news)
+        free(news.pData);
+}
+
+void CPipelineChannel::StartJob(const Job& job, bool bReaderThread)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (bReaderThread)
+        {
+            m_job = job;
+            ++m_nJob;
+        }
+        m_bStopped = false;
+        m_news.clear();
+        m_progress = Progress{};
+        m_bProgressSeen = true;
+    }
+    m_toReader.notify_all();
+}
+
+bool CPipelineChannel::WaitForJob(Job& job)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_toReader.wait(lock, [this] { return m_bClosed || m_nJobTaken < m_nJob; });
+    if (m_bClosed)
+        return false;
+    m_nJobTaken = m_nJob;
+    job = m_job;
+    return true;
+}
+
+void CPipelineChannel::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bStopped = true;
+    }
+    m_toReader.notify_all();
+    m_toHasher.notify_all();
+}
+
+void CPipelineChannel::Close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bClosed = true;
+        m_bStopped = true;
+    }
+    m_toReader.notify_all();
+    m_toHasher.notify_all();
+}
+
+void CPipelineChannel::TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    while (buffers.size() < nWanted && m_nInUse < m_nMaxBuffers)
+    {
+        unsigned char* pBuffer;
+        if (!m_freeBuffers.empty())
+        {
+            pBuffer = m_freeBuffers.back();
+            m_freeBuffers.pop_back();
+        }
+        else if (!(pBuffer = static_cast<unsigned char*>(malloc(kBufferSize))))
+            break; // as though all were in use: what is in use comes back
+        buffers.push_back(pBuffer);
+        ++m_nInUse;
+    }
+    m_nPeakInUse = std::max(m_nPeakInUse, m_nInUse);
+}
+
+void CPipelineChannel::Publish(std::vector<WalkNews>& news)
+{
+    if (news.empty())
+        return;
+    bool bWake;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_news.empty())
+            m_news.swap(news);
+        else
+            std::move(news.begin(), news.end(), std::back_inserter(m_news));
+        bWake = m_bHasherWaits;
+    }
+    news.clear();
+    if (bWake)
+        m_toHasher.notify_one();
+}
+
+bool CPipelineChannel::TakeProgress(Progress& progress, bool bWait)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (bWait && !m_bStopped && m_bProgressSeen)
+    {
+        m_bReaderWaits = true;
+        m_toReader.wait(lock, [this] { return m_bStopped || !m_bProgressSeen; });
+        m_bReaderWaits = false;
+    }
+    progress = m_progress;
+    m_bProgressSeen = true;
+    return !m_bStopped;
+}
+
+bool CPipelineChannel::TakeNews(std::vector<WalkNews>& news, bool bWait)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (bWait && !m_bStopped && m_news.empty())
+    {
+        m_bHasherWaits = true;
+        m_toHasher.wait(lock, [this] { return m_bStopped || !m_news.empty(); });
+        m_bHasherWaits = false;
+    }
+    if (news.empty())
+        news.swap(m_news);
+    else
+        std::move(m_news.begin(), m_news.end(), std::back_inserter(news));
+    m_news.clear();
+    return !m_bStopped;
+}
+
+void CPipelineChannel::GiveBack(std::vector<unsigned char*>& buffers)
+{
+    if (buffers.empty())
+        return;
+    bool bWake;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_freeBuffers.insert(m_freeBuffers.end(), buffers.begin(), buffers.end());
+        m_nInUse -= buffers.size();
+        m_bProgressSeen = false;
+        bWake = m_bReaderWaits;
+    }
+    buffers.clear();
+    if (bWake)
+        m_toReader.notify_one();
+}
+
+void CPipelineChannel::Report(const Progress& progress)
+{
+    bool bWake;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (progress.nFilesDone == m_progress.nFilesDone &&
+            progress.nReported == m_progress.nReported &&
+            progress.nHandedBack == m_progress.nHandedBack && progress.nLaned == m_progress.nLaned)
+            return;
+        m_progress = progress;
+        m_bProgressSeen = false;
+        bWake = m_bReaderWaits;
+    }
+    if (bWake)
+        m_toReader.notify_one();
+}
+
+size_t CPipelineChannel::PeakBuffers() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nPeakInUse;
+}

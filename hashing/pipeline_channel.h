@@ -1,0 +1,120 @@
+// What the two sides of a job tell each other: the reading side (walk, opens and
+// reads, hashing/read_ahead.h) sends what it learns of each walk item, in walk
+// order; the hashing side (lanes and the window's report) gives back the read
+// buffers it has done with and says how far it has got, which bounds how far
+// the reading side may run ahead. A file shorter than one buffer is handed over
+// open, for the hashing side to read and close: the two threads then share the
+// cost of a file more evenly.
+//
+// Each side is one thread, or both are the worker's own thread; the sides never
+// share anything else, and the lock guards only what is queued here, never a
+// read, a hash or a window operation. The channel also owns the read buffers,
+// which outlive a job so that the next one starts with memory already mapped,
+// and a job's start and end: the reading side's thread waits here for the next
+// job between jobs.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One fact about one walk item; items are numbered from 0 in walk order.
+struct WalkNews
+{
+    enum Kind
+    {
+        kWalked, // a new item: a file, or with nError a folder that could not be listed
+        kOpened, // a file was opened (nLength; hFile when handed over), or not (nError)
+        kPiece,  // bytes of a file, in order; bLast: its end, with nError if a read failed
+        kDone,   // every item has been sent, every file read to its end
+    };
+
+    Kind kind;
+    uint64_t nItem = 0;
+    int nError = 0;
+    unsigned long long nLength = 0;
+    int hFile = -1; // kOpened: a file handed over, for the hashing side to read and close
+    unsigned char* pData = nullptr; // a buffer of the channel's, kBufferSize long
+    size_t nSize = 0;
+    bool bLast = false;
+    std::string path; // kWalked: what the current-file field shows
+    std::string name; // kWalked: what the result line shows
+};
+
+class CPipelineChannel
+{
+public:
+    static constexpr size_t kBufferSize = 256 * 1024;
+
+    // nBuffers: at most this many read buffers in use at once.
+    explicit CPipelineChannel(size_t nBuffers);
+    ~CPipelineChannel(); // frees the buffers
+    CPipelineChannel(const CPipelineChannel&) = delete;
+    CPipelineChannel& operator=(const CPipelineChannel&) = delete;
+
+    struct Job
+    {
+        std::string path;
+        size_t nMostFiles; // open or being hashed at once
+        bool bBatched;     // reads may go to the system in batches
+    };
+    // The hashing side: a new job, which the reading side's own thread takes
+    // when bReaderThread. The last job has ended.
+    void StartJob(const Job& job, bool bReaderThread);
+    // The reading side's thread: waits for a job; false once the channel is closed.
+    bool WaitForJob(Job& job);
+
+    // Ends the job under way at once, or the channel for good: the reading side
+    // stops at its next look. A job stopped is the last (the worker has been
+    // abandoned).
+    void Stop();
+    void Close();
+
+    // The reading side. Free buffers, appended to buffers until it holds nWanted
+    // or as many as allowed are in use; the reading side gives back what it does
+    // not use with GiveBack.
+    void TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted);
+    void Publish(std::vector<WalkNews>& news); // empties news
+    // How far the hashing side has got; with bWait, waits until that changes
+    // or the job is stopped. False when stopped.
+    struct Progress
+    {
+        uint64_t nFilesDone;  // files whose hashing has ended, however it ended
+        uint64_t nReported;   // items the window has been told of in full
+        uint64_t nHandedBack; // files handed over that the hashing side has closed
+        uint64_t nLaned;      // opened files given a lane so far, in the order opened
+    };
+    bool TakeProgress(Progress& progress, bool bWait);
+
+    // The hashing side. Takes what has been sent (appended to news); with bWait,
+    // waits until there is some or the job is stopped. False when stopped.
+    bool TakeNews(std::vector<WalkNews>& news, bool bWait);
+    // Buffers done with (buffers is emptied), and how far hashing has got.
+    void GiveBack(std::vector<unsigned char*>& buffers);
+    void Report(const Progress& progress);
+
+    // The most buffers that were in use at once, for benchmarks.
+    size_t PeakBuffers() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_toReader;
+    std::condition_variable m_toHasher;
+    bool m_bClosed = false;
+    bool m_bStopped = false;
+    uint64_t m_nJob = 0;      // jobs started
+    uint64_t m_nJobTaken = 0; // jobs the reading side has taken
+    Job m_job;
+    std::vector<WalkNews> m_news;
+    Progress m_progress{};
+    bool m_bProgressSeen = true;
+    bool m_bReaderWaits = false;
+    bool m_bHasherWaits = false;
+    const size_t m_nMaxBuffers;
+    std::vector<unsigned char*> m_freeBuffers;
+    size_t m_nInUse = 0;
+    size_t m_nPeakInUse = 0;
+};

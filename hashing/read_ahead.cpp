@@ -1,0 +1,269 @@
+#include "hashing/read_ahead.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace
+{
+
+// New files opened in one batch: the files in flight are then read on in the
+// next batch while the hashing side takes in this one's.
+constexpr size_t kOpensPerBatch = 16;
+
+bool IsShortOfDescriptors(int nError)
+{
+    return nError == EMFILE || nError == ENFILE;
+}
+
+} // namespace
+
+CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched)
+    : m_channel(channel), m_nMostFiles(nMostFiles), m_reader(bBatched)
+{
+}
+
+CReadAhead::~CReadAhead()
+{
+    Abort();
+}
+
+void CReadAhead::Start(const char* pszPath)
+{
+    m_walk.Start(pszPath);
+}
+
+void CReadAhead::Run(const char* pszPath)
+{
+    Start(pszPath);
+    while (!m_bDone)
+    {
+        if (Step())
+            continue;
+        if (!m_channel.TakeProgress(m_progress, true))
+        {
+            Abort();
+            return;
+        }
+    }
+}
+
+void CReadAhead::Abort()
+{
+    for (File& file : m_inFlight)
+        m_reader.Close(file.hFile);
+    m_inFlight.clear();
+    m_channel.GiveBack(m_buffers);
+    m_bDone = true;
+}
+
+void CReadAhead::Send(WalkNews::Kind kind, uint64_t nItem)
+{
+    m_news.emplace_back();
+    m_news.back().kind = kind;
+    m_news.back().nItem = nItem;
+}
+
+bool CReadAhead::HoldsDescriptors() const
+{
+    return m_nHandedOver > m_progress.nHandedBack ||
+           std::any_of(m_inFlight.begin(), m_inFlight.end(),
+                       [](const File& file) { return file.hFile >= 0; });
+}
+
+bool CReadAhead::WalkToNextFile()
+{
+    if (m_bWalkOver || m_nFilesWalked - m_progress.nFilesDone >= m_nMostFiles)
+        return false;
+    if (m_bListingWaits)
+    {
+        if (!m_inFlight.empty() || HoldsDescriptors())
+            return false;
+        m_bListingWaits = false;
+        m_walk.RetryListing();
+    }
+    while (m_nItems - m_progress.nReported < kMostAhead)
+    {
+        switch (m_walk.Next())
+        {
+        case CWalkAhead::kEnd:
+            m_bWalkOver = true;
+            return false;
+        case CWalkAhead::kUnlisted:
+            if (IsShortOfDescriptors(m_walk.UnlistedError()))
+            {
+                if (!m_inFlight.empty() || HoldsDescriptors())
+                {
+                    m_bListingWaits = true;
+                    return false;
+                }
+                if (m_reader.GiveBackOwnDescriptor())
+                {
+                    m_walk.RetryListing();
+                    continue;
+                }
+            }
+            Send(WalkNews::kWalked, m_nItems++);
+            m_news.back().path = m_walk.UnlistedPath();
+            m_news.back().nError = m_walk.UnlistedError();
+            continue;
+        case CWalkAhead::kFile:
+            break;
+        }
+        const CFileFind& search = m_walk.Current();
+        Send(WalkNews::kWalked, m_nItems);
+        m_news.back().path = search.GetFilePath();
+        m_news.back().name = search.GetFileName();
+        m_inFlight.push_back(File{m_nItems++, search.GetFoundFile()});
+        ++m_nFilesWalked;
+        return true;
+    }
+    return false;
+}
+
+void CReadAhead::Plan(File& file)
+{
+    BatchRead read;
+    if (!file.bOpened)
+        read.pOpen = &file.found; // read once its length says who reads it
+    else if (!m_buffers.empty())
+    {
+        read.hFile = file.hFile;
+        read.nOffset = file.nOffset;
+        read.pBuffer = m_buffers.back();
+        read.nSize = CPipelineChannel::kBufferSize;
+        m_buffers.pop_back();
+    }
+    else
+        return;
+    m_reads.push_back(read);
+    m_readFiles.push_back(&file);
+}
+
+bool CReadAhead::Step()
+{
+    if (m_bDone)
+        return false;
+    if (!m_channel.TakeProgress(m_progress, false))
+    {
+        Abort();
+        return false;
+    }
+    m_reads.clear();
+    m_readFiles.clear();
+    // A buffer for every file in flight and for as many new ones as may open.
+    m_channel.TakeBuffers(m_buffers, m_inFlight.size() + kOpensPerBatch);
+
+    // Reads on first, round the files in turn, so that each lane gets its next
+    // piece while buffers last.
+    size_t nInFlight = m_inFlight.size();
+    for (size_t n = 0; n < nInFlight && !m_buffers.empty(); ++n)
+    {
+        File& file = m_inFlight[(m_iNextRead + n) % nInFlight];
+        if (file.bOpened && file.nOpened < m_progress.nLaned)
+            Plan(file);
+    }
+    m_iNextRead = nInFlight > 0 ? (m_iNextRead + 1) % nInFlight : 0;
+
+    // An open short of descriptors is tried again alone, once no other file in
+    // flight holds one; until then nothing new is opened.
+    auto retry = std::find_if(m_inFlight.begin(), m_inFlight.end(),
+                              [](const File& file) { return file.bRetry; });
+    if (retry != m_inFlight.end())
+    {
+        if (!HoldsDescriptors())
+            Plan(*retry);
+    }
+    else
+    {
+        for (size_t n = 0; n < kOpensPerBatch && WalkToNextFile(); ++n)
+            Plan(m_inFlight.back());
+    }
+
+    bool bWorked = !m_reads.empty() || !m_news.empty();
+    if (!m_reads.empty())
+    {
+        m_reader.Run(m_reads.data(), m_reads.size());
+        Learn();
+    }
+    if (m_bWalkOver && m_inFlight.empty())
+    {
+        Send(WalkNews::kDone, m_nItems);
+        m_bDone = true;
+        bWorked = true;
+    }
+    m_channel.Publish(m_news);
+    return bWorked;
+}
+
+void CReadAhead::Learn()
+{
+    std::vector<size_t> failed; // opens short of descriptors
+    for (size_t i = 0; i < m_reads.size(); ++i)
+    {
+        BatchRead& read = m_reads[i];
+        File& file = *m_readFiles[i];
+        if (read.pOpen)
+        {
+            if (read.hFile < 0 && !read.bEnd)
+            {
+                if (read.pBuffer)
+                    m_buffers.push_back(read.pBuffer);
+                if (IsShortOfDescriptors(read.nError))
+                {
+                    failed.push_back(i);
+                    continue;
+                }
+                Send(WalkNews::kOpened, file.nItem);
+                m_news.back().nError = read.nError;
+                file.bEnded = true;
+                continue;
+            }
+            file.bOpened = true;
+            file.bRetry = false;
+            file.nOpened = m_nOpened++;
+            Send(WalkNews::kOpened, file.nItem);
+            m_news.back().nLength = read.nLength;
+            if (read.nLength < CPipelineChannel::kBufferSize)
+            {
+                m_news.back().hFile = read.hFile;
+                ++m_nHandedOver;
+                file.bEnded = true;
+                continue;
+            }
+        }
+        file.hFile = read.hFile;
+        if (!read.pBuffer)
+            continue;
+        Send(WalkNews::kPiece, file.nItem);
+        WalkNews& piece = m_news.back();
+        piece.nSize = read.nRead;
+        piece.bLast = read.bEnd;
+        piece.nError = read.bEnd ? read.nError : 0;
+        if (read.nRead > 0)
+            piece.pData = read.pBuffer;
+        else
+            m_buffers.push_back(read.pBuffer);
+        file.nOffset += read.nRead;
+        file.bEnded = read.bEnd;
+    }
+    // Files still in flight will give their descriptors back; with none, the
+    // reader's own is the last to be had.
+    bool bWait = HoldsDescriptors();
+    for (size_t i : failed)
+    {
+        File& file = *m_readFiles[i];
+        // A later file waits for an earlier one tried again.
+        if (bWait || m_reader.GiveBackOwnDescriptor())
+        {
+            file.bRetry = true;
+            bWait = true;
+            continue;
+        }
+        Send(WalkNews::kOpened, file.nItem);
+        m_news.back().nError = m_reads[i].nError;
+        file.bEnded = true;
+    }
+    m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
+                                    [](const File& file) { return file.bEnded; }),
+                     m_inFlight.end());
+}

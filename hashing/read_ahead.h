@@ -1,0 +1,96 @@
+// The reading side of a job: walks the queued path ahead of what the window
+// shows, opens its files and reads them in batches (framework/batch_reader.h),
+// and sends every item and every piece read to the hashing side, in walk order
+// (hashing/pipeline_channel.h).
+//
+// Bounds: at most nMostFiles files are open or waiting to be hashed at once; a
+// file is read only once the hashing side has given it a lane, so that every
+// buffer holds a piece that will be hashed and come back; at most the channel's
+// buffers are read and not yet hashed; and the walk runs at most kMostAhead
+// items ahead of the window.
+//
+// A file shorter than one buffer is handed over open, for the hashing side to
+// read and close; longer ones are read here, a buffer at a time.
+//
+// Descriptors: a walk with files in flight holds more than one that hashes a
+// file at a time. An open or a listing that fails for want of one is tried
+// again once every file in flight has been closed, here or by the hashing side,
+// and then, with the reader's own descriptor given back, once more; only a
+// failure then is the item's.
+//
+// The reading side belongs to one thread, the thread of its searches.
+#pragma once
+
+#include "framework/batch_reader.h"
+#include "hashing/pipeline_channel.h"
+#include "hashing/walk_ahead.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class CReadAhead
+{
+public:
+    static constexpr uint64_t kMostAhead = 4096;
+
+    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched);
+    ~CReadAhead(); // gives back what it holds
+
+    // Reads the job on pszPath to its end, waiting for the hashing side as
+    // needed; returns early once the job is stopped.
+    void Run(const char* pszPath);
+
+    // For a job whose two sides share one thread: Start, then Step until Done.
+    void Start(const char* pszPath);
+    // One batch, without waiting; false when nothing could be done until the
+    // hashing side gets on.
+    bool Step();
+    bool Done() const { return m_bDone; }
+    // Gives back what it holds of a stopped job.
+    void Abort();
+
+private:
+    struct File
+    {
+        uint64_t nItem;
+        CFoundFile found;
+        int hFile = -1;
+        unsigned long long nOffset = 0;
+        bool bOpened = false;
+        uint64_t nOpened = 0; // its place among the files opened, from 0
+        bool bRetry = false;  // its open is tried again once nothing else is in flight
+        bool bEnded = false;
+    };
+
+    // Walks on to the next file to open, sending what it passes; false when the
+    // walk is over or must wait.
+    bool WalkToNextFile();
+    // Some file in flight, here or handed over, holds a descriptor.
+    bool HoldsDescriptors() const;
+    // Asks for the next piece of file, opening it first unless it is open.
+    void Plan(File& file);
+    // What one batch's results tell the hashing side.
+    void Learn();
+    void Send(WalkNews::Kind kind, uint64_t nItem);
+
+    CPipelineChannel& m_channel;
+    const size_t m_nMostFiles;
+    CBatchReader m_reader;
+    CWalkAhead m_walk;
+    std::deque<File> m_inFlight;           // being opened or read, in walk order
+    std::vector<unsigned char*> m_buffers; // spare
+    std::vector<BatchRead> m_reads;        // the batch under way
+    std::vector<File*> m_readFiles;        // whose each of m_reads is
+    std::vector<WalkNews> m_news;
+    CPipelineChannel::Progress m_progress{};
+    uint64_t m_nItems = 0; // walked
+    uint64_t m_nFilesWalked = 0;
+    uint64_t m_nHandedOver = 0;
+    uint64_t m_nOpened = 0; // files opened
+    size_t m_iNextRead = 0; // where the next round of reads on starts
+    bool m_bWalkOver = false;
+    bool m_bListingWaits = false; // a listing short of descriptors waits for files in flight
+    bool m_bDone = false;
+};

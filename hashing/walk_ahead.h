@@ -1,0 +1,63 @@
+// The walk of one queued path, one step at a time: every file of the path, in the
+// order the platform lists them, each sub-folder walked to its end before its
+// parent's next entry, and every folder that could not be listed for a reason the
+// user should hear of. A path or folder that names nothing a walk lists, or may
+// not be entered, is passed over in silence.
+//
+// The walk keeps one search per folder level on the heap, so depth costs no
+// stack. It belongs to one thread, as its searches do (framework/file_find.h);
+// so do the entries it keeps for later.
+#pragma once
+
+#include "framework/file_find.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CWalkAhead
+{
+public:
+    enum Step
+    {
+        kFile,     // Current() has a file as its current entry
+        kUnlisted, // UnlistedPath() could not be listed: UnlistedError()
+        kEnd,      // nothing follows
+    };
+
+    CWalkAhead() = default;
+    CWalkAhead(const CWalkAhead&) = delete;
+    CWalkAhead& operator=(const CWalkAhead&) = delete;
+
+    // Starts over on pszPath: a file, or a folder to walk.
+    void Start(const char* pszPath);
+    // The next file or unlisted folder.
+    Step Next();
+    // After kUnlisted: the next Next tries that listing again instead of moving
+    // on, once whatever held the descriptors it lacked has let them go.
+    void RetryListing();
+
+    // After kFile, until the next call: the search whose current entry the file is.
+    const CFileFind& Current() const { return m_levels.back()->search; }
+    // After kUnlisted, until the next call.
+    const char* UnlistedPath() const { return m_unlistedPath.c_str(); }
+    int UnlistedError() const { return m_nUnlistedError; }
+
+private:
+    struct Level
+    {
+        CFileFind search;
+        BOOL bMore = TRUE; // entries follow the current one
+    };
+
+    // Lists the queued path, or the folder that the deepest level has current;
+    // kFile when it is listed, or passed over in silence.
+    Step List();
+
+    std::vector<std::unique_ptr<Level>> m_levels;
+    std::string m_start;
+    bool m_bStarted = false; // the queued path has been listed
+    bool m_bRetry = false;   // the last unlisted folder is to be tried again
+    std::string m_unlistedPath;
+    int m_nUnlistedError = 0;
+};

@@ -1,0 +1,358 @@
+// The walk that keeps many files in flight against the walk that hashes one file
+// at a time: for every tree, the window must receive exactly the same operations
+// in the same order, with the copy state at each the same.
+#include "framework/recording/recording_ops.h"
+#include "hashing/hash_worker.h"
+#include "res/resource.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "tests/descriptor_limit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Record = RecordingOps::Record;
+
+// One record as a line: the operation, and the copy state when it came.
+std::string Line(const Record& r)
+{
+    return Describe(r.op) + " | copy state " + std::to_string(r.nWatched);
+}
+
+struct Reading
+{
+    const char* pszName;
+    CHashWorker::Reading reading;
+    BOOL bBatched;
+};
+
+// clang-format off
+const Reading kOneByOne = {"one file at a time", CHashWorker::kOneFileAtATime, TRUE};
+const Reading kManyWays[] = {
+    {"many files, reader thread, batched reads", CHashWorker::kManyFiles, TRUE},
+    {"many files, reader thread, one call at a time", CHashWorker::kManyFiles, FALSE},
+    {"many files, one thread, batched reads", CHashWorker::kManyFilesOneThread, TRUE},
+};
+// clang-format on
+
+// Every operation that a worker of its own sends for the paths, one line each,
+// hashing them in the order given.
+std::vector<std::string> Walk(const Reading& reading, const std::vector<std::string>& paths)
+{
+    auto pOps = std::make_shared<RecordingOps>();
+    CHashWorker worker(pOps);
+    worker.SetReading(reading.reading, reading.bBatched);
+    pOps->Watch(&worker.m_nCopyState);
+    for (const std::string& path : paths)
+        worker.HashPath(path.c_str());
+    std::vector<std::string> lines;
+    for (const Record& r : pOps->Records())
+        lines.push_back(Line(r));
+    return lines;
+}
+
+// The same through the worker thread's own loop, so that paths queued while a
+// job runs (by fnOnRecord) wait as they would in the program. The worker takes
+// the newest path first, so sentinel, queued first, is hashed last: its result
+// line ends the run.
+std::vector<std::string>
+WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
+           const std::string& sentinel,
+           const std::function<void(CHashWorker&, const Record&)>& fnOnRecord)
+{
+    auto pOps = std::make_shared<RecordingOps>();
+    auto pWorker = std::make_shared<CHashWorker>(pOps);
+    pWorker->SetReading(reading.reading, reading.bBatched);
+    pOps->Watch(&pWorker->m_nCopyState);
+    CHashWorker* pRaw = pWorker.get();
+    pOps->OnRecord([pRaw, &fnOnRecord](const Record& r) { fnOnRecord(*pRaw, r); });
+    pWorker->EnqueuePath(sentinel.c_str());
+    for (const std::string& path : paths)
+        pWorker->EnqueuePath(path.c_str());
+    std::thread worker(HashWorkerProc, pWorker);
+    // The sentinel's name in the pane, then the status text in the field.
+    const std::string name = fs::path(sentinel).filename().string();
+    EXPECT_TRUE(pOps->WaitFor(
+        [&](const std::vector<Record>& records)
+        {
+            auto line = std::find_if(records.begin(), records.end(),
+                                     [&](const Record& r)
+                                     {
+                                         return r.op.kind == WindowOp::ReplaceSel &&
+                                                r.op.nID == IDC_RESULT_EDIT &&
+                                                r.op.text.find(name) != std::string::npos;
+                                     });
+            return std::any_of(line, records.end(),
+                               [](const Record& r) {
+                                   return r.op.kind == WindowOp::ReplaceSel &&
+                                          r.op.nID == IDC_CURRENT_FILE;
+                               });
+        }));
+    pWorker->Abandon();
+    worker.join();
+    std::vector<std::string> lines;
+    for (const Record& r : pOps->Records())
+        lines.push_back(Line(r));
+    return lines;
+}
+
+// The first line where two walks differ, with some context.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    auto at = [i](const std::vector<std::string>& v)
+    { return i < v.size() ? v[i].substr(0, 300) : std::string("(nothing)"); };
+    return "operation " + std::to_string(i) + " of " + std::to_string(a.size()) + " against " +
+           std::to_string(b.size()) + ": \"" + at(a) + "\" against \"" + at(b) + "\"";
+}
+
+class HashPipelineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::mt19937 random(std::random_device{}());
+        m_root = fs::temp_directory_path() / ("kelomd5-pipeline-" + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(m_root));
+    }
+
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(m_root, error);
+    }
+
+    std::string PathOf(const std::string& relative) const
+    {
+        return (m_root / fs::u8path(relative)).string();
+    }
+
+    // Content with a prime period, so a swapped or dropped piece changes the digest.
+    void Write(const std::string& relative, size_t nSize) const
+    {
+        fs::create_directories(fs::path(PathOf(relative)).parent_path());
+        FILE* pFile = fopen(PathOf(relative).c_str(), "wb");
+        ASSERT_NE(pFile, nullptr) << relative;
+        std::string data(nSize, '\0');
+        for (size_t i = 0; i < nSize; ++i)
+            data[i] = static_cast<char>((i * 7 + i / 251) % 251);
+        ASSERT_EQ(fwrite(data.data(), 1, nSize, pFile), nSize);
+        fclose(pFile);
+    }
+
+    // Zeros after a short pattern: quick to make, and sparse where the file
+    // system allows.
+    void WriteLarge(const std::string& relative, unsigned long long nSize) const
+    {
+        Write(relative, 4099);
+        fs::resize_file(PathOf(relative), nSize);
+    }
+
+    void MakeFolder(const std::string& relative) const
+    {
+        fs::create_directories(fs::path(PathOf(relative)));
+    }
+
+    // Every way of reading many files sends what the one-by-one walk sends.
+    void ExpectSameAsOneByOne(const std::vector<std::string>& paths)
+    {
+        std::vector<std::string> expected = Walk(kOneByOne, paths);
+        ASSERT_FALSE(expected.empty());
+        for (const Reading& reading : kManyWays)
+        {
+            std::vector<std::string> got = Walk(reading, paths);
+            EXPECT_TRUE(got == expected)
+                << reading.pszName << ": " << FirstDifference(got, expected);
+        }
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(HashPipelineTest, PaddingAndPieceEdges)
+{
+    // MD5's padding edges, the 64 KiB chunk, the reader's 256 KiB piece, and the
+    // progress steps of 4 MiB, each in a folder and some given by themselves.
+    const unsigned long long kSizes[] = {0,      1,       55,      56,      63,      64,
+                                         65,     119,     120,     127,     128,     4095,
+                                         65535,  65536,   65537,   262143,  262144,  262145,
+                                         524288, 4194303, 4194304, 4194305, 8388607, 8388608};
+    for (unsigned long long nSize : kSizes)
+        Write("edges/f" + std::to_string(nSize), static_cast<size_t>(nSize));
+    ExpectSameAsOneByOne({PathOf("edges"), PathOf("edges/f0"), PathOf("edges/f4194305")});
+}
+
+TEST_F(HashPipelineTest, BigFilesAmongSmallOnes)
+{
+    // Bigger than the lanes take at once, with small files hashed meanwhile
+    // whose results wait for the big ones before them.
+    for (int i = 0; i < 3; ++i)
+    {
+        WriteLarge("big/large" + std::to_string(i), (64ull << 20) + static_cast<unsigned>(i));
+        Write("big/small" + std::to_string(i), 1000 + static_cast<size_t>(i));
+    }
+    WriteLarge("big/sub/large", 64ull << 20);
+    for (int i = 0; i < 40; ++i)
+        Write("big/sub/tiny" + std::to_string(i), static_cast<size_t>(i));
+    ExpectSameAsOneByOne({PathOf("big")});
+}
+
+TEST_F(HashPipelineTest, ManySmallFilesInManyFolders)
+{
+    // More files than lanes and batches, empty ones among them, in nested folders
+    // and empty ones.
+    for (int d = 0; d < 12; ++d)
+    {
+        MakeFolder("many/d" + std::to_string(d) + "/empty");
+        for (int f = 0; f < 80; ++f)
+            Write("many/d" + std::to_string(d) + "/f" + std::to_string(f),
+                  static_cast<size_t>((d * 80 + f) % 7 == 0 ? 0 : (d * 131 + f * 17) % 3000));
+    }
+    ExpectSameAsOneByOne({PathOf("many")});
+}
+
+TEST_F(HashPipelineTest, DeepTree)
+{
+    std::string relative = "deep";
+    for (int i = 0; i < 150; ++i)
+    {
+        Write(relative + "/f" + std::to_string(i), static_cast<size_t>(i * 97));
+        if (i % 20 == 0)
+            Write(relative + "/side" + std::to_string(i) + "/s", 1);
+        relative += "/d";
+    }
+    ExpectSameAsOneByOne({PathOf("deep")});
+}
+
+TEST_F(HashPipelineTest, PathsQueuedMidJobWaitNewestFirst)
+{
+    for (int i = 0; i < 30; ++i)
+        Write("tree/f" + std::to_string(i), static_cast<size_t>(i * 1000));
+    Write("tree/sub/deep.txt", 3);
+    Write("late.txt", 4);
+    Write("later.txt", 5);
+    Write("first.txt", 1);
+    Write("sentinel.txt", 6);
+    // Queued when the tree's deep file is shown: after the tree, newest first,
+    // before the path queued before the tree.
+    bool bQueued = false;
+    auto queue = [&](CHashWorker& worker, const Record& r)
+    {
+        const std::string kDeep = "deep.txt"; // the path shown ends so, whatever the separator
+        const std::string& text = r.op.text;
+        if (!bQueued && r.op.kind == WindowOp::ReplaceSel && r.op.nID == IDC_CURRENT_FILE &&
+            text.size() > kDeep.size() &&
+            text.compare(text.size() - kDeep.size(), kDeep.size(), kDeep) == 0)
+        {
+            bQueued = true;
+            worker.EnqueuePath(PathOf("late.txt").c_str());
+            worker.EnqueuePath(PathOf("later.txt").c_str());
+        }
+    };
+    const std::vector<std::string> paths = {PathOf("first.txt"), PathOf("tree")};
+    std::vector<std::string> expected = WalkQueued(kOneByOne, paths, PathOf("sentinel.txt"), queue);
+    ASSERT_TRUE(bQueued);
+    for (const Reading& reading : kManyWays)
+    {
+        bQueued = false;
+        std::vector<std::string> got = WalkQueued(reading, paths, PathOf("sentinel.txt"), queue);
+        EXPECT_TRUE(got == expected) << reading.pszName << ": " << FirstDifference(got, expected);
+    }
+}
+
+#ifdef _WIN32
+TEST_F(HashPipelineTest, ALockedFileInTheMiddle)
+{
+    // Held open with no sharing, as by another program: opening it fails with
+    // EACCES in its place, and the rest of the folder is hashed.
+    for (int i = 0; i < 10; ++i)
+        Write("mixed/f" + std::to_string(i), static_cast<size_t>(i * 300000));
+    int fdLocked = _wsopen(fs::path(PathOf("mixed/f4")).wstring().c_str(), _O_RDONLY, _SH_DENYRW);
+    ASSERT_GE(fdLocked, 0);
+    ExpectSameAsOneByOne({PathOf("mixed")});
+    std::vector<std::string> lines = Walk(kManyWays[0], {PathOf("mixed")});
+    _close(fdLocked);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line)
+                            { return line.rfind("MessageBox", 0) == 0; }),
+              1)
+        << "one message box";
+}
+#else
+TEST_F(HashPipelineTest, UnreadableFilesAndWhatNoListingHolds)
+{
+    // /proc/self/mem opens, then fails its first read with EIO; in the middle of
+    // a folder, through a link, and given by itself. A FIFO is left out of a
+    // listing, and given by itself names nothing.
+    for (int i = 0; i < 10; ++i)
+        Write("mixed/f" + std::to_string(i), static_cast<size_t>(i * 300000));
+    ASSERT_EQ(symlink("/proc/self/mem", PathOf("mixed/unreadable").c_str()), 0);
+    ASSERT_EQ(mkfifo(PathOf("mixed/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0644), 0);
+    ExpectSameAsOneByOne({PathOf("mixed"), "/proc/self/mem", PathOf("fifo"), PathOf("missing")});
+}
+
+TEST_F(HashPipelineTest, FewDescriptorsFailTheSameFilesAndFolders)
+{
+    // With too few descriptors, opens and listings fail with EMFILE and are
+    // reported, a folder that cannot be listed included: the walk with files in
+    // flight must fail exactly where the one-by-one walk does, however few.
+    std::string relative = "top";
+    for (int i = 0; i < 6; ++i)
+    {
+        // Files read in one piece, empty, and in several pieces, which keep a
+        // descriptor for a while: some the listing has before the sub-folder.
+        for (int f = 0; f < 24; ++f)
+            Write(relative + "/f" + std::to_string(f), static_cast<size_t>(f % 3) * 300000);
+        Write(relative + "/side/s", 5);
+        relative += "/sub";
+    }
+    // The sanitizers' first look at a type takes descriptors of its own: done here first.
+    Walk(kOneByOne, {PathOf("top")});
+    for (const Reading& reading : kManyWays)
+        Walk(reading, {PathOf("top")});
+    for (int nFree : {0, 1, 2, 3, 4, 5, 7, 10})
+    {
+        SCOPED_TRACE(std::to_string(nFree) + " descriptors free");
+        auto walk = [&](const Reading& reading)
+        {
+            return RunWithDescriptors(64, nFree,
+                                      [&]
+                                      {
+                                          std::string all;
+                                          for (const std::string& line :
+                                               Walk(reading, {PathOf("top")}))
+                                              all += line + "\n";
+                                          return all;
+                                      });
+        };
+        std::string expected = walk(kOneByOne);
+        for (const Reading& reading : kManyWays)
+            EXPECT_EQ(walk(reading), expected) << reading.pszName;
+    }
+}
+#endif
+
+} // namespace
