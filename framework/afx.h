@@ -66,6 +66,31 @@ typedef struct HMENU__* HMENU;
 #define MAKELPARAM(l, h) ((LPARAM)(std::uint32_t)MAKEWPARAM(l, h))
 #endif
 
+// The window, dialog and control styles that dialog templates hold and the Qt
+// back end reads. A static's and a button's kind is a value in the low bits, not
+// a flag: compare under the type mask.
+#ifndef WS_POPUP
+#define WS_POPUP 0x80000000
+#define WS_CHILD 0x40000000
+#define WS_VISIBLE 0x10000000
+#define WS_BORDER 0x00800000
+#define WS_SYSMENU 0x00080000
+#define WS_THICKFRAME 0x00040000
+#define WS_TABSTOP 0x00010000
+#define WS_MINIMIZEBOX 0x00020000
+#define WS_MAXIMIZEBOX 0x00010000
+#define WS_EX_ACCEPTFILES 0x00000010
+#define DS_SETFONT 0x0040
+#define SS_ICON 0x0003
+#define SS_TYPEMASK 0x001F
+#define SS_NOPREFIX 0x0080
+#define SS_NOTIFY 0x0100
+#define ES_MULTILINE 0x0004
+#define ES_READONLY 0x0800
+#define BS_DEFPUSHBUTTON 0x0001
+#define BS_TYPEMASK 0x000F
+#endif
+
 #ifndef SB_HORZ
 #define SB_HORZ 0
 #endif

@@ -22,6 +22,9 @@ screenshot=${KELOMD5_SCREENSHOT:-$repo/build/app/screenshot.png}
 
 packages=(build-essential cmake ninja-build pkg-config liburing-dev
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-wqy-microhei)
+# The resource compiler and the preprocessor it runs: the windows are built
+# from the compiled resource script.
+packages+=(binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-posix)
 # Qt's Wayland back end is a package of its own.
 [ -n "${WAYLAND_DISPLAY:-}" ] && packages+=(qt6-wayland)
 scripts/install-deps.sh "${packages[@]}" || fail "installing the packages failed"
