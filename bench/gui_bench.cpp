@@ -29,8 +29,10 @@
 // A figure that the run was too short to measure is -1.
 #include "app/command_line.h"
 #include "app/kelomd5_app.h"
+#include "framework/qt/dialog_widget.h"
 #include "framework/qt/entry.h"
 #include "framework/qt/results_view.h"
+#include "res/resource.h"
 #include "ui/kelomd5_dlg.h"
 
 #include <QApplication>
@@ -243,10 +245,11 @@ bool BenchApplication::notify(QObject* pReceiver, QEvent* pEvent)
 void Probe::OnWindowUp()
 {
     m_pWindow = reinterpret_cast<QWidget*>(m_dlg.m_hWnd);
-    m_pPane = m_pWindow->findChild<ResultsView*>(QStringLiteral("IDC_RESULT_EDIT"));
-    m_pCurrentFile = m_pWindow->findChild<QLineEdit*>(QStringLiteral("IDC_CURRENT_FILE"));
-    m_pProgress = m_pWindow->findChild<QProgressBar*>(QStringLiteral("IDC_PROGRESS"));
-    m_pCopy = m_pWindow->findChild<QPushButton*>(QStringLiteral("IDC_COPY"));
+    const DialogWidget* pDialog = DialogWidget::FromHandle(m_dlg.m_hWnd);
+    m_pPane = qobject_cast<ResultsView*>(pDialog->Control(IDC_RESULT_EDIT));
+    m_pCurrentFile = qobject_cast<QLineEdit*>(pDialog->Control(IDC_CURRENT_FILE));
+    m_pProgress = qobject_cast<QProgressBar*>(pDialog->Control(IDC_PROGRESS));
+    m_pCopy = qobject_cast<QPushButton*>(pDialog->Control(IDC_COPY));
     if (!m_pPane || !m_pCurrentFile || !m_pProgress || !m_pCopy)
     {
         fprintf(stderr, "gui_bench: the main window lacks a control it should have\n");

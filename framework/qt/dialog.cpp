@@ -20,11 +20,13 @@ QWidget* OwnerWidget(const CWnd* pDialog, const CWnd* pParentWnd)
 
 INT_PTR CDialog::DoModal()
 {
-    const DialogTemplate* pTemplate = FindDialogTemplate(m_nIDTemplate);
+    const DLGTEMPLATEEX* pTemplate = FindDialogTemplate(m_nIDTemplate);
     if (!pTemplate)
         return -1;
 
     DialogWidget window(this, *pTemplate, OwnerWidget(this, m_pParentWnd));
+    // The template it was made from, for whoever looks for it.
+    window.setProperty("templateId", static_cast<int>(m_nIDTemplate));
     ControlOps controls(&window);
     m_hWnd = DialogWidget::ToHandle(&window);
     window.SetChannel(m_pChannel.get());

@@ -2,10 +2,10 @@
 
 #include "framework/dialog.h"
 #include "framework/qt/drop.h"
-#include "framework/qt/resource_script.h"
 #include "framework/qt/resources.h"
 #include "framework/qt/results_view.h"
 #include "framework/qt/text.h"
+#include "framework/res_file.h"
 #include "framework/shell.h"
 
 #include <QCloseEvent>
@@ -25,11 +25,6 @@
 
 namespace
 {
-bool Has(const std::set<std::string>& styles, const char* pszName)
-{
-    return styles.count(pszName) != 0;
-}
-
 // Windows measures dialog units from the dialog font: a quarter of its average
 // character width across, an eighth of its height down.
 struct BaseUnits
@@ -88,30 +83,33 @@ protected:
 };
 } // namespace
 
-DialogWidget::DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplate, QWidget* pOwner)
-    : QDialog(pOwner), m_pDialog(pDialog),
-      m_bResizable(Has(dialogTemplate.styles, "WS_THICKFRAME")),
-      m_bMinimizeBox(Has(dialogTemplate.styles, "WS_MINIMIZEBOX")),
-      m_bMaximizeBox(Has(dialogTemplate.styles, "WS_MAXIMIZEBOX"))
+DialogWidget::DialogWidget(CDialog* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner)
+    : QDialog(pOwner), m_pDialog(pDialog), m_bResizable(dialogTemplate.style & WS_THICKFRAME),
+      m_bMinimizeBox(dialogTemplate.style & WS_MINIMIZEBOX),
+      m_bMaximizeBox(dialogTemplate.style & WS_MAXIMIZEBOX)
 {
     Qt::WindowFlags flags =
         (pOwner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (Has(dialogTemplate.styles, "WS_SYSMENU"))
+    if (dialogTemplate.style & WS_SYSMENU)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (m_bMinimizeBox)
         flags |= Qt::WindowMinimizeButtonHint;
     if (m_bMaximizeBox)
         flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
-    setWindowTitle(QString::fromStdString(dialogTemplate.caption));
-    setObjectName(QString::fromStdString(dialogTemplate.idName));
+    setWindowTitle(QString::fromStdU16String(dialogTemplate.title));
 
-    QFont font(QString::fromStdString(dialogTemplate.fontFace));
-    font.setPointSize(dialogTemplate.nPointSize);
-    // 0 is "any weight" in a template.
-    if (dialogTemplate.nWeight != 0)
-        font.setWeight(static_cast<QFont::Weight>(dialogTemplate.nWeight));
-    font.setItalic(dialogTemplate.bItalic);
+    // Without a font of its own, a template takes the system's.
+    QFont font;
+    if (dialogTemplate.style & DS_SETFONT)
+    {
+        font = QFont(QString::fromStdU16String(dialogTemplate.typeface));
+        font.setPointSize(dialogTemplate.pointsize);
+        // 0 is "any weight" in a template.
+        if (dialogTemplate.weight != 0)
+            font.setWeight(static_cast<QFont::Weight>(dialogTemplate.weight));
+        font.setItalic(dialogTemplate.italic != 0);
+    }
     setFont(font);
 
     QSize clientSize =
@@ -120,7 +118,7 @@ DialogWidget::DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplat
     if (!m_bResizable)
         setFixedSize(clientSize);
     CreateControls(dialogTemplate, font);
-    setAcceptDrops(Has(dialogTemplate.exStyles, "WS_EX_ACCEPTFILES"));
+    setAcceptDrops(dialogTemplate.exStyle & WS_EX_ACCEPTFILES);
 
     m_systemMenu.m_hMenu = reinterpret_cast<HMENU>(&m_systemMenuItems);
     m_timer.setSingleShot(true);
@@ -128,24 +126,26 @@ DialogWidget::DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplat
     connect(&m_timer, &QTimer::timeout, this, [this] { std::exchange(m_fnTimer, nullptr)(); });
 }
 
-void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QFont& font)
+void DialogWidget::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFont& font)
 {
     const BaseUnits units = MeasureBaseUnits(font);
-    for (const DialogControl& control : dialogTemplate.controls)
+    for (const DLGITEMTEMPLATEEX& item : dialogTemplate.items)
     {
-        const QString className = QString::fromStdString(control.className).toLower();
-        const QString text = QString::fromStdString(control.text);
-        const bool bTabStop = Has(control.styles, "WS_TABSTOP");
-        QRect geometry = ToPixels(units, control.x, control.y, control.cx, control.cy);
+        const QString className =
+            QString::fromStdU16String(ControlClassName(item.windowClass)).toLower();
+        // A title given as a number names a resource: an SS_ICON static's icon.
+        const QString text =
+            item.title.bOrdinal ? QString() : QString::fromStdU16String(item.title.text);
+        QRect geometry = ToPixels(units, item.x, item.y, item.cx, item.cy);
         QWidget* pWidget = nullptr;
 
         if (className == u"static")
         {
             QLabel* pLabel = nullptr;
-            if (Has(control.styles, "SS_NOTIFY"))
+            if (item.style & SS_NOTIFY)
             {
                 auto* pClickable = new ClickableLabel(this);
-                const int nID = control.nID;
+                const int nID = item.id;
                 pClickable->m_fnClicked = [this, nID, pClickable]
                 { SendCommand(nID, STN_CLICKED, pClickable); };
                 pLabel = pClickable;
@@ -154,16 +154,18 @@ void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QF
             {
                 pLabel = new QLabel(this);
             }
-            if (Has(control.styles, "SS_ICON"))
+            if ((item.style & SS_TYPEMASK) == SS_ICON)
             {
                 // Drawn at the standard icon size, which the control takes on.
                 const int nSize = GetSystemMetrics(SM_CXICON);
-                pLabel->setPixmap(ResourceIcon(control.nIconID).pixmap(nSize, nSize));
+                const QIcon icon =
+                    item.title.bOrdinal ? ResourceIcon(item.title.nOrdinal) : QIcon();
+                pLabel->setPixmap(icon.pixmap(nSize, nSize));
                 geometry.setSize(QSize(nSize, nSize));
             }
             else
             {
-                pLabel->setText(Has(control.styles, "SS_NOPREFIX") ? text : WithoutMnemonic(text));
+                pLabel->setText((item.style & SS_NOPREFIX) ? text : WithoutMnemonic(text));
                 pLabel->setTextFormat(Qt::PlainText);
                 pLabel->setWordWrap(true);
                 pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -171,20 +173,19 @@ void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QF
             pLabel->setFocusPolicy(Qt::NoFocus);
             pWidget = pLabel;
         }
-        else if (className == u"edit" && !Has(control.styles, "ES_MULTILINE"))
+        else if (className == u"edit" && !(item.style & ES_MULTILINE))
         {
             auto* pEdit = new QLineEdit(text, this);
-            pEdit->setReadOnly(Has(control.styles, "ES_READONLY"));
-            pEdit->setFrame(Has(control.styles, "WS_BORDER"));
+            pEdit->setReadOnly(item.style & ES_READONLY);
+            pEdit->setFrame(item.style & WS_BORDER);
             pEdit->setContextMenuPolicy(Qt::PreventContextMenu);
             pWidget = pEdit;
         }
-        else if ((className == u"edit" || className == u"richedit") &&
-                 Has(control.styles, "ES_READONLY"))
+        else if ((className == u"edit" || className == u"richedit") && (item.style & ES_READONLY))
         {
             // The results pane: lines arrive at its end and are never wrapped.
             auto* pView = new ResultsView(this);
-            pView->SetText(control.text);
+            pView->SetText(text.toStdString());
             pWidget = pView;
         }
         else if (className == u"msctls_progress32")
@@ -200,10 +201,10 @@ void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QF
             auto* pButton = new QPushButton(WithoutMnemonic(text), this);
             // Only a default push button of the template may become the default:
             // Enter elsewhere is the dialog's OK command.
-            const bool bDefault = Has(control.styles, "BS_DEFPUSHBUTTON");
+            const bool bDefault = (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
             pButton->setAutoDefault(bDefault);
             pButton->setDefault(bDefault);
-            const int nID = control.nID;
+            const int nID = item.id;
             connect(pButton, &QPushButton::clicked, this,
                     [this, nID, pButton] { SendCommand(nID, BN_CLICKED, pButton); });
             pWidget = pButton;
@@ -211,17 +212,17 @@ void DialogWidget::CreateControls(const DialogTemplate& dialogTemplate, const QF
         else
         {
             qFatal("the dialog template names a control this program has no use for: %s",
-                   control.className.c_str());
+                   qPrintable(className));
         }
 
         if (pWidget->focusPolicy() != Qt::NoFocus)
-            pWidget->setFocusPolicy(bTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            pWidget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         pWidget->setAcceptDrops(false);
-        pWidget->setObjectName(QString::fromStdString(control.idName));
-        pWidget->setProperty("controlId", control.nID);
+        // What finds it, as the system's GetDlgItem does.
+        pWidget->setProperty("controlId", item.id);
         pWidget->setGeometry(geometry);
-        pWidget->setVisible(Has(control.styles, "WS_VISIBLE"));
-        m_controls.emplace(control.nID, pWidget);
+        pWidget->setVisible(item.style & WS_VISIBLE);
+        m_controls.emplace(item.id, pWidget);
     }
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 class CDialog;
-struct DialogTemplate;
+struct DLGTEMPLATEEX;
 
 // The items that the program appends to a window's system menu.
 struct SystemMenuItems
@@ -33,7 +33,7 @@ struct SystemMenuItems
 class DialogWidget : public QDialog, public WindowThread
 {
 public:
-    DialogWidget(CDialog* pDialog, const DialogTemplate& dialogTemplate, QWidget* pOwner);
+    DialogWidget(CDialog* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner);
 
     static DialogWidget* FromHandle(HWND hWnd);
     static QWidget* WidgetFromHandle(HWND hWnd) { return reinterpret_cast<QWidget*>(hWnd); }
@@ -68,7 +68,7 @@ protected:
     void dropEvent(QDropEvent* pEvent) override;
 
 private:
-    void CreateControls(const DialogTemplate& dialogTemplate, const QFont& font);
+    void CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFont& font);
     void SendCommand(int nID, int nCode, QWidget* pControl);
     void SendSize();
     void ShowSystemMenu(const QPoint& globalPos);

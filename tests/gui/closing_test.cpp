@@ -50,12 +50,11 @@ private slots:
                 dlg,
                 [&](QDialog* pWindow)
                 {
-                    QTRY_COMPARE_WITH_TIMEOUT(
-                        Control<QLineEdit>(pWindow, "IDC_CURRENT_FILE")->text(),
-                        QString::fromStdString(Path("big.bin")), kWaitMs);
+                    QTRY_COMPARE_WITH_TIMEOUT(Control<QLineEdit>(pWindow, IDC_CURRENT_FILE)->text(),
+                                              QString::fromStdString(Path("big.bin")), kWaitMs);
                     // The worker is well into the file.
                     QTRY_VERIFY_WITH_TIMEOUT(
-                        Control<QProgressBar>(pWindow, "IDC_PROGRESS")->value() > 0, kWaitMs);
+                        Control<QProgressBar>(pWindow, IDC_PROGRESS)->value() > 0, kWaitMs);
                     QTest::keyClick(pWindow, Qt::Key_Escape);
                     QVERIFY(!pWindow->isVisible());
                 });
@@ -95,7 +94,7 @@ private slots:
             RunModal(dlg,
                      [&](QDialog* pWindow)
                      {
-                         ResultsView* pPane = Control<ResultsView>(pWindow, "IDC_RESULT_EDIT");
+                         ResultsView* pPane = Control<ResultsView>(pWindow, IDC_RESULT_EDIT);
                          auto pbClosed = std::make_shared<bool>(false);
                          QObject::connect(pWindow, &QDialog::finished, pWindow,
                                           [pbClosed] { *pbClosed = true; });
@@ -134,7 +133,7 @@ private slots:
                                 QCOMPARE(static_cast<QMessageBox*>(pBox)->text(), kReadError);
                                 // Nothing modal stands above the main window, so the
                                 // system hands it the close box's request.
-                                QWidget* pWindow = VisibleDialog(QStringLiteral("IDD_MAIN_DIALOG"));
+                                QWidget* pWindow = VisibleDialog(IDD_MAIN_DIALOG);
                                 QCOMPARE(QApplication::activeModalWidget(), pWindow);
                                 confirm.emplace(ClickButton(QMessageBox::Ok));
                                 pWindow->windowHandle()->close();

@@ -42,7 +42,7 @@ Answers Drag(QWidget* pWindow, const QByteArray& uriList,
 
 QString PaneText(const QWidget* pWindow)
 {
-    return Control<ResultsView>(pWindow, "IDC_RESULT_EDIT")->Text();
+    return Control<ResultsView>(pWindow, IDC_RESULT_EDIT)->Text();
 }
 } // namespace
 
@@ -139,8 +139,7 @@ private slots:
                      // it at once, ahead of this one.
                      QVERIFY(Drag(pWindow, FileUri(Path("real"))).bDrop);
                      QTRY_COMPARE_WITH_TIMEOUT(
-                         Control<QLineEdit>(pWindow, "IDC_CURRENT_FILE")->text(), kAllDone,
-                         kWaitMs);
+                         Control<QLineEdit>(pWindow, IDC_CURRENT_FILE)->text(), kAllDone, kWaitMs);
                      QCOMPARE(PaneText(pWindow), PaneLine("real", QStringLiteral("real")));
                  });
     }

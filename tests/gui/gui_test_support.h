@@ -55,17 +55,27 @@ inline void InitApplication()
     AfxInitApplication(*qApp, 1, argv);
 }
 
-inline QDialog* VisibleDialog(const QString& objectName)
+// The dialog on screen that was made from this template.
+inline QDialog* VisibleDialog(int nIDTemplate)
 {
     for (QWidget* pWidget : QApplication::topLevelWidgets())
-        if (pWidget->objectName() == objectName && pWidget->isVisible())
+        if (pWidget->property("templateId").toInt() == nIDTemplate && pWidget->isVisible())
             return qobject_cast<QDialog*>(pWidget);
     return nullptr;
 }
 
-template <typename T> T* Control(const QWidget* pWindow, const char* pszName)
+inline bool IsDialog(const QWidget* pWidget, int nIDTemplate)
 {
-    return pWindow->findChild<T*>(QString::fromLatin1(pszName));
+    return pWidget->property("templateId").toInt() == nIDTemplate;
+}
+
+// The control with this id, as the system's GetDlgItem finds it.
+template <typename T> T* Control(const QWidget* pWindow, int nID)
+{
+    for (T* pControl : pWindow->findChildren<T*>())
+        if (pControl->property("controlId").toInt() == nID)
+            return pControl;
+    return nullptr;
 }
 
 // Runs dlg modally as the application's main window; body runs inside its event
@@ -77,14 +87,14 @@ inline INT_PTR RunModal(CKelomd5Dlg& dlg, const std::function<void(QDialog*)>& b
     QTimer::singleShot(0,
                        [&]
                        {
-                           QDialog* pWindow = VisibleDialog(QStringLiteral("IDD_MAIN_DIALOG"));
+                           QDialog* pWindow = VisibleDialog(IDD_MAIN_DIALOG);
                            [&]
                            {
                                QVERIFY(pWindow);
                                QVERIFY(QTest::qWaitForWindowExposed(pWindow));
                                body(pWindow);
                            }();
-                           if (VisibleDialog(QStringLiteral("IDD_MAIN_DIALOG")))
+                           if (VisibleDialog(IDD_MAIN_DIALOG))
                                dlg.EndDialog(IDCANCEL);
                        });
     const INT_PTR nResult = dlg.DoModal();
@@ -112,7 +122,7 @@ inline bool WaitUntilFinished(QDialog* pWindow)
 inline QWidget* BoxToAnswer()
 {
     QWidget* pModal = QApplication::activeModalWidget();
-    if (pModal && pModal->objectName() != QStringLiteral("IDD_MAIN_DIALOG"))
+    if (pModal && !IsDialog(pModal, IDD_MAIN_DIALOG))
         return pModal;
     for (QWidget* pWidget : QApplication::topLevelWidgets())
         if (qobject_cast<QMessageBox*>(pWidget) && pWidget->isVisible())
@@ -242,7 +252,7 @@ inline QString ExitTextCancelled(QWidget* pWindow)
 inline QString ClickCopy(QWidget* pWindow)
 {
     BoxAnswerer answer(ClickButton(QMessageBox::Ok));
-    QTest::mouseClick(Control<QPushButton>(pWindow, "IDC_COPY"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(pWindow, IDC_COPY), Qt::LeftButton);
     return answer.Text();
 }
 

@@ -44,12 +44,12 @@ const off_t kBigFileBytes = off_t(2) << 30;
 
 ResultsView* Pane(const QWidget* pWindow)
 {
-    return Control<ResultsView>(pWindow, "IDC_RESULT_EDIT");
+    return Control<ResultsView>(pWindow, IDC_RESULT_EDIT);
 }
 
 QLineEdit* CurrentFile(const QWidget* pWindow)
 {
-    return Control<QLineEdit>(pWindow, "IDC_CURRENT_FILE");
+    return Control<QLineEdit>(pWindow, IDC_CURRENT_FILE);
 }
 
 int PaneLines(const QWidget* pWindow)
@@ -81,7 +81,7 @@ void AskToClose(QWidget* pWindow, CloseRoute route)
         pWindow->close();
         break;
     case CloseRoute::ExitButton:
-        QTest::mouseClick(Control<QPushButton>(pWindow, "IDC_EXIT"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(pWindow, IDC_EXIT), Qt::LeftButton);
         break;
     case CloseRoute::SystemMenuClose:
         QVERIFY(ChooseSystemMenuItem(pWindow, SC_CLOSE));
@@ -193,7 +193,7 @@ private slots:
         BoxAnswerer hold(
             [&](QMessageBox* pBox)
             {
-                drop = DropOn(VisibleDialog(QStringLiteral("IDD_MAIN_DIALOG")), uriList);
+                drop = DropOn(VisibleDialog(IDD_MAIN_DIALOG), uriList);
                 ClickButton(QMessageBox::Ok)(pBox);
             });
         RunModal(dlg,
@@ -543,17 +543,17 @@ private slots:
     {
         struct Expectation
         {
-            const char* pszName;
+            int nID;
             int dx; // the move
             int dy;
             int dw; // the growth
             int dh;
         };
         const Expectation kExpected[] = {
-            {"IDC_RESULT_EDIT", 0, 0, 100, 50}, {"IDC_PROGRESS", 0, 0, 100, 0},
-            {"IDC_CURRENT_FILE", 0, 0, 100, 0}, {"IDC_COPY", 100, 50, 0, 0},
-            {"IDC_EXIT", 100, 50, 0, 0},        {"IDC_GAME_ICON", 100, 0, 0, 0},
-            {"IDC_GAME_LABEL", 100, 0, 0, 0},
+            {IDC_RESULT_EDIT, 0, 0, 100, 50}, {IDC_PROGRESS, 0, 0, 100, 0},
+            {IDC_CURRENT_FILE, 0, 0, 100, 0}, {IDC_COPY, 100, 50, 0, 0},
+            {IDC_EXIT, 100, 50, 0, 0},        {IDC_GAME_ICON, 100, 0, 0, 0},
+            {IDC_GAME_LABEL, 100, 0, 0, 0},
         };
 
         CKelomd5Dlg dlg;
@@ -568,8 +568,8 @@ private slots:
                      std::vector<QRect> before;
                      for (const Expectation& e : kExpected)
                      {
-                         QWidget* pControl = Control<QWidget>(pWindow, e.pszName);
-                         QVERIFY2(pControl, e.pszName);
+                         QWidget* pControl = Control<QWidget>(pWindow, e.nID);
+                         QVERIFY2(pControl, qPrintable(QString::number(e.nID)));
                          before.push_back(pControl->geometry());
                      }
 
@@ -580,13 +580,13 @@ private slots:
                          const Expectation& e = kExpected[i];
                          const QRect expected =
                              before[i].translated(e.dx, e.dy).adjusted(0, 0, e.dw, e.dh);
-                         QCOMPARE(Control<QWidget>(pWindow, e.pszName)->geometry(), expected);
+                         QCOMPARE(Control<QWidget>(pWindow, e.nID)->geometry(), expected);
                      }
 
                      pWindow->resize(initial);
                      QTRY_COMPARE_WITH_TIMEOUT(pWindow->size(), initial, kWaitMs);
                      for (size_t i = 0; i < std::size(kExpected); ++i)
-                         QCOMPARE(Control<QWidget>(pWindow, kExpected[i].pszName)->geometry(),
+                         QCOMPARE(Control<QWidget>(pWindow, kExpected[i].nID)->geometry(),
                                   before[i]);
                      QCOMPARE(pWindow->minimumSize() + frame, initial);
                  });
@@ -611,12 +611,12 @@ private slots:
         QList<QUrl> urlsAfterClicks;
         bool bOpenAfterClicks = false;
         bool bClosed = false;
-        ModalWatcher about([](QWidget* pModal) { return pModal->objectName() == u"IDD_ABOUTBOX"; },
+        ModalWatcher about([](QWidget* pModal) { return IsDialog(pModal, IDD_ABOUTBOX); },
                            [&](QWidget* pModal)
                            {
                                auto* pAbout = static_cast<QDialog*>(pModal);
                                title = pAbout->windowTitle();
-                               if (QLabel* pIcon = Control<QLabel>(pAbout, "IDC_MAKER_ICON"))
+                               if (QLabel* pIcon = Control<QLabel>(pAbout, IDC_MAKER_ICON))
                                {
                                    QTest::mouseClick(pIcon, Qt::LeftButton);
                                    QTest::mouseClick(pIcon, Qt::LeftButton);
@@ -632,7 +632,7 @@ private slots:
                                    QTest::keyClick(pAbout, Qt::Key_Escape);
                                    break;
                                case AboutClose::OkButton:
-                                   if (QPushButton* pOk = Control<QPushButton>(pAbout, "IDOK"))
+                                   if (QPushButton* pOk = Control<QPushButton>(pAbout, IDOK))
                                        QTest::mouseClick(pOk, Qt::LeftButton);
                                    break;
                                }
@@ -641,35 +641,35 @@ private slots:
                                    pAbout->done(IDCANCEL);
                            });
 
-        RunModal(
-            dlg,
-            [&](QDialog* pWindow)
-            {
-                QTRY_COMPARE_WITH_TIMEOUT(PaneLines(pWindow), 1, kWaitMs);
-                const QString text = Pane(pWindow)->Text();
+        RunModal(dlg,
+                 [&](QDialog* pWindow)
+                 {
+                     QTRY_COMPARE_WITH_TIMEOUT(PaneLines(pWindow), 1, kWaitMs);
+                     const QString text = Pane(pWindow)->Text();
 
-                QMenu* pMenu = OpenSystemMenu(pWindow);
-                QVERIFY(pMenu);
-                const QList<QAction*> actions = pMenu->actions();
-                QVERIFY(actions.size() >= 2);
-                QCOMPARE(actions.last()->text(), QStringLiteral("&关于Kelo MD5 计算工具 v1.0.3"));
-                QCOMPARE(actions.last()->data().toULongLong(), qulonglong(IDM_ABOUTBOX));
-                QVERIFY(actions[actions.size() - 2]->isSeparator());
-                pMenu->close();
+                     QMenu* pMenu = OpenSystemMenu(pWindow);
+                     QVERIFY(pMenu);
+                     const QList<QAction*> actions = pMenu->actions();
+                     QVERIFY(actions.size() >= 2);
+                     QCOMPARE(actions.last()->text(),
+                              QStringLiteral("&关于Kelo MD5 计算工具 v1.0.3"));
+                     QCOMPARE(actions.last()->data().toULongLong(), qulonglong(IDM_ABOUTBOX));
+                     QVERIFY(actions[actions.size() - 2]->isSeparator());
+                     pMenu->close();
 
-                QVERIFY(ChooseSystemMenuItem(pWindow, IDM_ABOUTBOX));
-                QTRY_VERIFY_WITH_TIMEOUT(about.Seen(), kWaitMs);
-                QTRY_VERIFY_WITH_TIMEOUT(!VisibleDialog(QStringLiteral("IDD_ABOUTBOX")), kWaitMs);
-                QCOMPARE(title, QStringLiteral("关于 Kelo MD5 计算工具 v1.0.3"));
-                const QUrl makerHome(QStringLiteral(KELOMD5_MAKER_HOME));
-                QCOMPARE(urlsAfterClicks, QList<QUrl>({makerHome, makerHome}));
-                QVERIFY(bOpenAfterClicks);
-                QVERIFY(bClosed);
+                     QVERIFY(ChooseSystemMenuItem(pWindow, IDM_ABOUTBOX));
+                     QTRY_VERIFY_WITH_TIMEOUT(about.Seen(), kWaitMs);
+                     QTRY_VERIFY_WITH_TIMEOUT(!VisibleDialog(IDD_ABOUTBOX), kWaitMs);
+                     QCOMPARE(title, QStringLiteral("关于 Kelo MD5 计算工具 v1.0.3"));
+                     const QUrl makerHome(QStringLiteral(KELOMD5_MAKER_HOME));
+                     QCOMPARE(urlsAfterClicks, QList<QUrl>({makerHome, makerHome}));
+                     QVERIFY(bOpenAfterClicks);
+                     QVERIFY(bClosed);
 
-                QVERIFY(pWindow->isVisible());
-                QCOMPARE(Pane(pWindow)->Text(), text);
-                QCOMPARE(ExitTextCancelled(pWindow), kExitHashed);
-            });
+                     QVERIFY(pWindow->isVisible());
+                     QCOMPARE(Pane(pWindow)->Text(), text);
+                     QCOMPARE(ExitTextCancelled(pWindow), kExitHashed);
+                 });
     }
 
     void gameIconOpensGameSite()
@@ -678,7 +678,7 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     QLabel* pIcon = Control<QLabel>(pWindow, "IDC_GAME_ICON");
+                     QLabel* pIcon = Control<QLabel>(pWindow, IDC_GAME_ICON);
                      QVERIFY(pIcon);
                      QTest::mouseClick(pIcon, Qt::LeftButton);
                      QCOMPARE(m_browser.m_urls,

@@ -21,7 +21,7 @@ namespace
 {
 ResultsView* Pane(const QWidget* pWindow)
 {
-    return Control<ResultsView>(pWindow, "IDC_RESULT_EDIT");
+    return Control<ResultsView>(pWindow, IDC_RESULT_EDIT);
 }
 
 // A drag with the mouse across the pane's text, from one point to another.

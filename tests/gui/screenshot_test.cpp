@@ -42,21 +42,20 @@ private slots:
         }
 
         const QString path = QStringLiteral(KELOMD5_SCREENSHOT_DIR "/main_window.png");
-        RunModal(dlg,
-                 [&](QDialog* pWindow)
-                 {
-                     QTRY_COMPARE_WITH_TIMEOUT(Control<ResultsView>(pWindow, "IDC_RESULT_EDIT")
-                                                   ->Text()
-                                                   .count(QLatin1Char('\n')),
-                                               qsizetype(std::size(kNames)), kWaitMs);
-                     QTRY_COMPARE_WITH_TIMEOUT(
-                         Control<QLineEdit>(pWindow, "IDC_CURRENT_FILE")->text(), kAllDone,
-                         kWaitMs);
-                     QVERIFY(QDir().mkpath(QStringLiteral(KELOMD5_SCREENSHOT_DIR)));
-                     const QImage image = pWindow->grab().toImage();
-                     QCOMPARE(image.size(), pWindow->size() * pWindow->devicePixelRatio());
-                     QVERIFY(image.save(path));
-                 });
+        RunModal(
+            dlg,
+            [&](QDialog* pWindow)
+            {
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    Control<ResultsView>(pWindow, IDC_RESULT_EDIT)->Text().count(QLatin1Char('\n')),
+                    qsizetype(std::size(kNames)), kWaitMs);
+                QTRY_COMPARE_WITH_TIMEOUT(Control<QLineEdit>(pWindow, IDC_CURRENT_FILE)->text(),
+                                          kAllDone, kWaitMs);
+                QVERIFY(QDir().mkpath(QStringLiteral(KELOMD5_SCREENSHOT_DIR)));
+                const QImage image = pWindow->grab().toImage();
+                QCOMPARE(image.size(), pWindow->size() * pWindow->devicePixelRatio());
+                QVERIFY(image.save(path));
+            });
         qInfo("screenshot: %s", qPrintable(path));
     }
 };
