@@ -6,13 +6,16 @@ Usage:
 
 Reads the executable's resource section with pefile and decodes the version
 block, the manifest, the icon groups and their images, both dialog templates
-and the string table itself, comparing each with the product's values.
+and the string table itself. The manifest is compared with the values below;
+everything else with tests/resources.json, which the Linux build's reader test
+reads too.
 
 Exit status 0 when every check passes, 1 when any fails, 2 for bad arguments.
 
 Needs Debian's python3-pefile, hence /usr/bin/python3.
 """
 
+import json
 import os
 import struct
 import sys
@@ -24,50 +27,35 @@ import pefile
 EXE = None  # set by main() before the tests run
 
 RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6, 14, 16, 24
-LANG_CHINESE_PRC = 2052
 LANG_ENGLISH_US = 1033
 
-TITLE = "Kelo MD5 计算工具 v1.0.3"
-
-# Window, dialog and control styles, as the Windows headers define them.
-STYLE = {
-    "WS_POPUP": 0x80000000,
-    "WS_CHILD": 0x40000000,
-    "WS_VISIBLE": 0x10000000,
-    "WS_CAPTION": 0x00C00000,
-    "WS_BORDER": 0x00800000,
-    "WS_VSCROLL": 0x00200000,
-    "WS_HSCROLL": 0x00100000,
-    "WS_SYSMENU": 0x00080000,
-    "WS_THICKFRAME": 0x00040000,
-    "WS_GROUP": 0x00020000,
-    "WS_TABSTOP": 0x00010000,
-    "WS_MINIMIZEBOX": 0x00020000,
-    "WS_MAXIMIZEBOX": 0x00010000,
-    "DS_FIXEDSYS": 0x0008,
-    "DS_SETFONT": 0x0040,
-    "DS_MODALFRAME": 0x0080,
-    "SS_LEFT": 0x0000,
-    "SS_ICON": 0x0003,
-    "SS_NOPREFIX": 0x0080,
-    "SS_NOTIFY": 0x0100,
-    "ES_LEFT": 0x0000,
-    "ES_MULTILINE": 0x0004,
-    "ES_AUTOHSCROLL": 0x0080,
-    "ES_READONLY": 0x0800,
-    "BS_PUSHBUTTON": 0x0000,
-    "BS_DEFPUSHBUTTON": 0x0001,
-    "WS_EX_ACCEPTFILES": 0x00000010,
-    "WS_EX_TRANSPARENT": 0x00000020,
-    "WS_EX_CLIENTEDGE": 0x00000200,
-}
-STYLE["DS_SHELLFONT"] = STYLE["DS_SETFONT"] | STYLE["DS_FIXEDSYS"]
+# What the resources must hold, written once for this check and the Linux
+# build's: templates, strings, icons and the version block.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                       "resources.json"), encoding="utf-8") as _file:
+    EXPECTED = json.load(_file)
 
 
-def styles(*names):
+def text(value):
+    """An expected text, with the title put in."""
+    return None if value is None else value.replace("{title}", EXPECTED["title"])
+
+
+def constant(name):
+    return int(EXPECTED["constants"][name], 16)
+
+
+def number(value):
+    """A number written as one, or as a hexadecimal text, or as a constant's name."""
+    if isinstance(value, int):
+        return value
+    return constant(value) if value in EXPECTED["constants"] else int(value, 16)
+
+
+def styles(names):
     value = 0
     for name in names:
-        value |= STYLE[name]
+        value |= constant(name)
     return value
 
 
@@ -75,80 +63,17 @@ def styles(*names):
 CLASS_ATOMS = {0x80: "button", 0x81: "edit", 0x82: "static", 0x83: "listbox",
                0x84: "scrollbar", 0x85: "combobox"}
 
-IDC_STATIC, IDOK = -1, 1
-ANY_TEXT = object()  # texts the product leaves to its maker: any, but not empty
-
-
-def icon(nID):
-    return ("icon", nID)
-
-
-LABEL = ("WS_CHILD", "WS_VISIBLE", "WS_GROUP", "SS_LEFT")
-PUSH = ("WS_CHILD", "WS_VISIBLE", "WS_GROUP", "BS_PUSHBUTTON")
-
-# (id, class, text, (x, y, cx, cy), styles, extended styles), in template order.
-MAIN_CONTROLS = [
-    (IDC_STATIC, "Static", "当前计算文件", (7, 23, 59, 11), LABEL, ()),
-    (1001, "Edit", "", (61, 20, 310, 15),
-     ("WS_CHILD", "WS_VISIBLE", "WS_BORDER", "ES_LEFT", "ES_AUTOHSCROLL", "ES_READONLY"), ()),
-    (1004, "msctls_progress32", "进度", (7, 38, 406, 7),
-     ("WS_CHILD", "WS_VISIBLE", "WS_BORDER"), ()),
-    (1000, "RICHEDIT", "", (7, 53, 406, 160),
-     ("WS_CHILD", "WS_VISIBLE", "WS_VSCROLL", "WS_HSCROLL", "ES_MULTILINE", "ES_AUTOHSCROLL",
-      "ES_READONLY"), ("WS_EX_CLIENTEDGE",)),
-    (IDC_STATIC, "Static", "请将需要计算 MD5 的文件拖入", (7, 6, 187, 8), LABEL, ()),
-    (1002, "Static", icon(130), (381, 6, 21, 20),
-     ("WS_CHILD", "WS_VISIBLE", "WS_GROUP", "SS_ICON", "SS_NOTIFY"), ("WS_EX_TRANSPARENT",)),
-    (1003, "Static", "Lumivar", (376, 29, 37, 8), LABEL, ()),
-    (1005, "Button", "退出", (356, 214, 57, 17), PUSH, ()),
-    (1006, "Button", "复制", (294, 214, 57, 17), PUSH, ()),
-]
-
-ABOUT_CONTROLS = [
-    (1004, "Static", icon(128), (11, 17, 20, 20),
-     ("WS_CHILD", "WS_VISIBLE", "SS_ICON", "SS_NOTIFY"), ()),
-    (IDC_STATIC, "Static", TITLE, (39, 18, 119, 8),
-     ("WS_CHILD", "WS_VISIBLE", "WS_GROUP", "SS_LEFT", "SS_NOPREFIX"), ()),
-    (IDC_STATIC, "Static", ANY_TEXT, (66, 52, 162, 8), LABEL, ()),  # credits
-    (IDOK, "Button", "OK", (178, 7, 50, 14),
-     ("WS_CHILD", "WS_VISIBLE", "WS_GROUP", "WS_TABSTOP", "BS_DEFPUSHBUTTON"), ()),
-    (IDC_STATIC, "Static", ANY_TEXT, (39, 26, 100, 8), LABEL, ()),  # notice
-    (1003, "Static", "Kelo", (7, 43, 37, 9), LABEL, ()),
-]
-
-DIALOGS = {
-    102: dict(rect=(0, 0, 419, 234), caption=TITLE, ex_style=styles("WS_EX_ACCEPTFILES"),
-              style=styles("WS_POPUP", "WS_VISIBLE", "WS_CAPTION", "WS_SYSMENU", "WS_THICKFRAME",
-                           "WS_MINIMIZEBOX", "WS_MAXIMIZEBOX", "DS_SHELLFONT"),
-              controls=MAIN_CONTROLS),
-    100: dict(rect=(0, 0, 235, 67), caption="关于 " + TITLE, ex_style=0,
-              style=styles("WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME",
-                           "DS_SHELLFONT"),
-              controls=ABOUT_CONTROLS),
-}
-
-
-def version(a, b, c, d):
-    return (a << 16 | b, c << 16 | d)
-
-
-VERSION_STRINGS = {
-    "CompanyName": "Kelo",
-    "FileDescription": TITLE,
-    "FileVersion": "1.0.3.0",
-    "InternalName": TITLE,
-    "OriginalFilename": TITLE,
-    "ProductName": TITLE,
-    "ProductVersion": "1.0.3.0",
-}
-VOS__WINDOWS32, VFT_APP = 0x4, 0x1
-
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 
-APP_ICON_SIZES = [16, 24, 32, 48, 64, 96, 128, 192, 256]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def version(dotted):
+    """A four-part version as VS_FIXEDFILEINFO holds it: two DWORDs."""
+    a, b, c, d = (int(part) for part in dotted.split("."))
+    return (a << 16 | b, c << 16 | d)
 
 
 # ---- Reading the resource section ----------------------------------------------
@@ -237,7 +162,7 @@ def decode_dialog(data):
         raise ValueError(f"not an extended dialog template: {ver}, {signature:#x}")
     d = dict(help_id=help_id, ex_style=ex_style, style=style, rect=r.take("hhhh"),
              menu=r.sz_or_ord(), cls=r.sz_or_ord(), caption=r.wstring(), font=None, controls=[])
-    if style & STYLE["DS_SETFONT"]:
+    if style & constant("DS_SETFONT"):
         size, weight, italic, charset = r.take("HHBB")
         d["font"] = (size, weight, italic, charset, r.wstring())
     for _ in range(count):
@@ -304,33 +229,36 @@ class VersionBlock(unittest.TestCase):
         self.assertEqual(key, "VS_VERSION_INFO")
         fields = struct.unpack("<13I", value)
         self.assertEqual(fields[0], 0xFEEF04BD, "VS_FIXEDFILEINFO signature")
+        e = EXPECTED["version"]
         expected = {
-            "file version": (fields[2:4], version(1, 0, 3, 0)),
-            "product version": (fields[4:6], version(1, 0, 3, 0)),
-            "file flags mask": (fields[6], 0x3F),
-            "file flags": (fields[7], 0),
-            "file OS": (fields[8], VOS__WINDOWS32),
-            "file type": (fields[9], VFT_APP),
-            "file subtype": (fields[10], 0),
+            "file version": (fields[2:4], version(e["fileVersion"])),
+            "product version": (fields[4:6], version(e["productVersion"])),
+            "file flags mask": (fields[6], number(e["fileFlagsMask"])),
+            "file flags": (fields[7], number(e["fileFlags"])),
+            "file OS": (fields[8], number(e["fileOS"])),
+            "file type": (fields[9], number(e["fileType"])),
+            "file subtype": (fields[10], number(e["fileSubtype"])),
         }
         for name, (actual, wanted) in expected.items():
             with self.subTest(name):
                 self.assertEqual(actual, wanted)
 
     def test_strings(self):
+        e = EXPECTED["version"]
         info = self.child(self.root, "StringFileInfo")
-        self.assertEqual([t[0] for t in info[3]], ["080404b0"])
+        self.assertEqual([t[0] for t in info[3]], [e["stringTable"]])
         table = info[3][0]
         values = {}
         for key, value, is_text, _ in table[3]:
             self.assertTrue(is_text, key)
             values[key] = text_value(value)
-        self.assertEqual(values, VERSION_STRINGS)
+        self.assertEqual(values, {key: text(value) for key, value in e["strings"].items()})
 
     def test_translation(self):
         var = self.child(self.child(self.root, "VarFileInfo"), "Translation")
         self.assertFalse(var[2], "Translation is binary")
-        self.assertEqual(list(struct.unpack(f"<{len(var[1]) // 2}H", var[1])), [0x0804, 1200])
+        self.assertEqual(list(struct.unpack(f"<{len(var[1]) // 2}H", var[1])),
+                         [number(n) for n in EXPECTED["version"]["translation"]])
 
 
 class Manifest(unittest.TestCase):
@@ -371,10 +299,10 @@ class Manifest(unittest.TestCase):
 
 
 class Icons(unittest.TestCase):
-    def group(self, nID):
-        langs = resources().languages(RT_GROUP_ICON, nID)
-        self.assertEqual(list(langs), [LANG_CHINESE_PRC], f"icon group {nID}'s languages")
-        r = Reader(langs[LANG_CHINESE_PRC])
+    def group(self, e):
+        langs = resources().languages(RT_GROUP_ICON, e["id"])
+        self.assertEqual(list(langs), [e["language"]], f"icon group {e['id']}'s languages")
+        r = Reader(langs[e["language"]])
         reserved, rtype, count = r.take("HHH")
         self.assertEqual((reserved, rtype), (0, 1), "an icon group")
         images = []
@@ -389,86 +317,97 @@ class Icons(unittest.TestCase):
         self.assertEqual(len(langs), 1, f"RT_ICON {entry['id']}")
         return next(iter(langs.values()))
 
-    def test_application_icon_is_the_first_group(self):
+    def test_first_group_is_the_shells(self):
         names = [name for name, _ in resources().entries(RT_GROUP_ICON)]
-        self.assertEqual(names[:1], [128])
+        self.assertEqual(names[:1], [EXPECTED["icons"]["first"]])
 
-    def test_application_icon_images(self):
-        images = self.group(128)
-        self.assertEqual(sorted(e["width"] for e in images), APP_ICON_SIZES)
-        for e in images:
-            with self.subTest(size=e["width"]):
-                self.check_bitmap(e)
+    def test_groups(self):
+        groups = EXPECTED["icons"]["groups"]
+        self.assertEqual(sorted(name for name, _ in resources().entries(RT_GROUP_ICON)),
+                         sorted(e["id"] for e in groups))
+        for e in groups:
+            with self.subTest(group=e["name"]):
+                images = self.group(e)
+                self.assertEqual(sorted((i["width"], i["height"], i["bits"]) for i in images),
+                                 sorted((i["size"], i["size"], i["bitCount"])
+                                        for i in e["images"]))
+                for i in images:
+                    with self.subTest(size=i["width"]):
+                        data = self.image(i)
+                        self.assertEqual(len(data), i["size"], "the group's byte count")
+                        if e.get("format") == "bitmap with mask":
+                            self.check_bitmap(i, data)
 
-    def test_game_icon(self):
-        images = self.group(130)
-        self.assertEqual([(e["width"], e["height"], e["bits"]) for e in images], [(48, 48, 32)])
-
-    def check_bitmap(self, e):
+    def check_bitmap(self, e, data):
         side = e["width"]
-        self.assertEqual((e["height"], e["bits"], e["planes"], e["colours"]), (side, 32, 1, 0))
-        data = self.image(e)
-        self.assertEqual(len(data), e["size"], "the group's byte count")
+        self.assertEqual((e["planes"], e["colours"]), (1, 0))
         self.assertNotEqual(data[:8], PNG_SIGNATURE, "a PNG image")
         header = struct.unpack_from("<IiiHHI", data)
         # BITMAPINFOHEADER: the height counts the colour rows and the mask's.
-        self.assertEqual(header, (40, side, 2 * side, 1, 32, 0), "size, w, h, planes, bpp, BI_RGB")
+        self.assertEqual(header, (40, side, 2 * side, 1, e["bits"], 0),
+                         "size, w, h, planes, bpp, BI_RGB")
+        stride = (side * e["bits"] + 31) // 32 * 4
         mask_stride = (side + 31) // 32 * 4
-        self.assertEqual(len(data), 40 + side * side * 4 + mask_stride * side,
+        self.assertEqual(len(data), 40 + stride * side + mask_stride * side,
                          "colour pixels and an AND mask")
 
 
 class Dialogs(unittest.TestCase):
     def test_templates(self):
-        for nID, e in DIALOGS.items():
-            with self.subTest(dialog=nID):
-                langs = resources().languages(RT_DIALOG, nID)
-                self.assertEqual(list(langs), [LANG_CHINESE_PRC])
-                d = decode_dialog(langs[LANG_CHINESE_PRC])
+        self.assertEqual(sorted(name for name, _ in resources().entries(RT_DIALOG)),
+                         sorted(e["id"] for e in EXPECTED["dialogs"]))
+        for e in EXPECTED["dialogs"]:
+            with self.subTest(dialog=e["name"]):
+                langs = resources().languages(RT_DIALOG, e["id"])
+                self.assertEqual(list(langs), [e["language"]])
+                d = decode_dialog(langs[e["language"]])
                 self.check_dialog(d, e)
 
     def check_dialog(self, d, e):
-        self.assertEqual(hex(d["style"]), hex(e["style"]), "style")
-        self.assertEqual(hex(d["ex_style"]), hex(e["ex_style"]), "extended style")
-        self.assertEqual(d["rect"], e["rect"])
+        self.assertEqual(hex(d["style"]), hex(styles(e["style"])), "style")
+        self.assertEqual(hex(d["ex_style"]), hex(styles(e["exStyle"])), "extended style")
+        self.assertEqual(d["rect"], tuple(e["rect"]))
         self.assertEqual((d["help_id"], d["menu"], d["cls"]), (0, None, None),
                          "help id, menu, class")
-        self.assertEqual(d["caption"], e["caption"])
-        self.assertEqual(d["font"], (8, 400, 0, 134, "MS Shell Dlg"))
+        self.assertEqual(d["caption"], text(e["caption"]))
+        f = e["font"]
+        self.assertEqual(d["font"], (f["pointSize"], f["weight"], int(f["italic"]), f["charset"],
+                                     f["typeface"]))
         self.assertEqual(len(d["controls"]), len(e["controls"]))
         for n, (c, wanted) in enumerate(zip(d["controls"], e["controls"]), 1):
             with self.subTest(control=n):
-                self.check_control(c, *wanted)
+                self.check_control(c, wanted)
 
-    def check_control(self, c, nID, cls, text, rect, style_names, ex_names):
-        self.assertEqual(c["id"], nID, "id")
-        self.assertEqual(class_name(c["cls"]), cls.lower(), "class")
-        if text is ANY_TEXT:
+    def check_control(self, c, e):
+        self.assertEqual(c["id"], e["id"], "id")
+        self.assertEqual(class_name(c["cls"]), e["class"].lower(), "class")
+        if "icon" in e:
+            self.assertEqual(c["text"], e["icon"], "icon ordinal")
+        elif e["text"] is None:  # the maker's to choose: any, but not empty
             self.assertIsInstance(c["text"], str)
             self.assertTrue(c["text"].strip(), "text")
-        elif isinstance(text, tuple):
-            self.assertEqual(c["text"], text[1], "icon ordinal")
         else:
-            self.assertEqual(c["text"] or "", text, "text")
-        self.assertEqual(c["rect"], rect, "x, y, cx, cy")
-        self.assertEqual(hex(c["style"]), hex(styles(*style_names)), "style")
-        self.assertEqual(hex(c["ex_style"]), hex(styles(*ex_names)), "extended style")
+            self.assertEqual(c["text"] or "", text(e["text"]), "text")
+        self.assertEqual(c["rect"], tuple(e["rect"]), "x, y, cx, cy")
+        self.assertEqual(hex(c["style"]), hex(styles(e["style"])), "style")
+        self.assertEqual(hex(c["ex_style"]), hex(styles(e["exStyle"])), "extended style")
         self.assertEqual((c["help_id"], c["extra"]), (0, 0), "help id, creation data")
 
 
 class StringTable(unittest.TestCase):
-    def test_about_item(self):
+    def test_every_string(self):
+        e = EXPECTED["strings"]
         strings = {}
         for block, langs in resources().entries(RT_STRING):
-            self.assertEqual(list(langs), [LANG_CHINESE_PRC], f"string block {block}")
-            r = Reader(langs[LANG_CHINESE_PRC])
+            self.assertEqual(list(langs), [e["language"]], f"string block {block}")
+            r = Reader(langs[e["language"]])
             for index in range(16):
                 length = r.take("H")
-                text = r.data[r.pos:r.pos + 2 * length].decode("utf-16-le")
+                value = r.data[r.pos:r.pos + 2 * length].decode("utf-16-le")
                 r.pos += 2 * length
                 if length:
-                    strings[(block - 1) * 16 + index] = text
-        self.assertEqual(strings, {101: "&关于" + TITLE})
+                    strings[(block - 1) * 16 + index] = value
+        self.assertEqual(strings, {int(k): text(v) for k, v in e["table"].items()})
 
 
 # ---- The executable itself ---------------------------------------------------
