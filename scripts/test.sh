@@ -22,27 +22,58 @@ scripts/windows-locale.sh || exit 1
 
 passed=0
 failed=0
+skipped=0
 status=0
 
-# run_ctest LOG COMMAND...: runs ctest, adds its summary to the totals.
+# junit_counts FILE: "passed failed skipped" from a ctest JUnit report. ctest
+# marks a test that could not start, or whose fixture failed, as not run; only
+# a skip that the test declared (its skip code or pattern) is a skip, and the
+# rest count as failures, as ctest's own summary counts them.
+junit_counts() {
+    [ -s "$1" ] || return 1
+    python3 - "$1" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+
+passed = failed = skipped = 0
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    status = case.get("status")
+    reason = case.find("skipped")
+    declared = reason is not None and reason.get("message", "").startswith(
+        ("SKIP_RETURN_CODE", "SKIP_REGULAR_EXPRESSION"))
+    if status == "run":
+        passed += 1
+    elif status == "disabled" or (status == "notrun" and declared):
+        skipped += 1
+    else:
+        failed += 1
+print(passed, failed, skipped)
+EOF
+}
+
+# run_ctest LOG JUNIT COMMAND...: runs ctest, its output also in LOG, and adds
+# the tests of its JUnit report to the totals.
 run_ctest() {
-    local log=$1
-    shift
-    "$@" 2>&1 | tee "$log"
+    local log=$1 junit=$2
+    shift 2
+    rm -f "$junit"
+    "$@" --output-junit "$junit" 2>&1 | tee "$log"
     [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-    # ctest closes with "N% tests passed, F tests failed out of T".
-    local summary
-    summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-    if [ -z "$summary" ]; then
-        echo "== ctest gave no summary ($log)"
+    local counts run_passed run_failed run_skipped
+    if ! counts=$(junit_counts "$junit"); then
+        echo "== ctest left no report of its tests ($junit)"
+        failed=$((failed + 1))
         status=1
         return
     fi
-    local run_failed run_total
-    run_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
-    run_total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")
-    passed=$((passed + run_total - run_failed))
+    read -r run_passed run_failed run_skipped <<<"$counts"
+    if [ $((run_passed + run_failed + run_skipped)) -eq 0 ]; then
+        echo "== ctest ran no tests ($junit)"
+        run_failed=1
+    fi
+    passed=$((passed + run_passed))
     failed=$((failed + run_failed))
+    skipped=$((skipped + run_skipped))
 }
 
 for preset in linux linux-asan linux-tsan; do
@@ -52,12 +83,13 @@ for preset in linux linux-asan linux-tsan; do
         status=1
         continue
     fi
-    run_ctest "build/$preset/ctest.log" ctest --preset "$preset"
+    run_ctest "build/$preset/ctest.log" "$PWD/build/$preset/ctest-junit.xml" \
+        ctest --preset "$preset"
 done
 
 echo "== linux-xvfb (the window's tests in a virtual X server)"
 if [ -d build/linux ]; then
-    run_ctest build/linux/ctest-xvfb.log \
+    run_ctest build/linux/ctest-xvfb.log "$PWD/build/linux/ctest-xvfb-junit.xml" \
         xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset linux-xvfb
     [ -f build/linux/screenshots/main_window.png ] &&
         echo "Screenshot of the window: $(pwd)/build/linux/screenshots/main_window.png"
@@ -65,7 +97,7 @@ fi
 
 echo "== windows (cross-built; its tests under Wine in a virtual X server)"
 if cmake --preset windows >/dev/null && cmake --build --preset windows; then
-    run_ctest build/windows/ctest.log \
+    run_ctest build/windows/ctest.log "$PWD/build/windows/ctest-junit.xml" \
         xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
     [ -f build/windows/screenshots/main_window_wine.png ] &&
         echo "Screenshot under Wine: $(pwd)/build/windows/screenshots/main_window_wine.png"
@@ -98,6 +130,8 @@ fi
 
 echo
 echo "All runs (optimised, address+undefined, thread, X server, Windows under Wine, packages):"
-echo "$passed passed, $failed failed"
+summary="$passed passed, $failed failed"
+[ "$skipped" -eq 0 ] || summary+=", $skipped skipped"
+echo "$summary"
 [ "$failed" -eq 0 ] || status=1
 exit "$status"
