@@ -9,40 +9,16 @@
 // where the system allows; --one-file-at-a-time is the walk that hashes one file
 // at a time, --one-thread reads many files on the worker's thread alone, and
 // --one-call-at-a-time reads without batches, as when the system refuses them.
+#include "bench/peak_memory.h"
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-
-namespace
-{
-// The process's peak resident memory in KiB.
-long PeakRssKib()
-{
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-#endif
-}
-} // namespace
 
 int main(int argc, char* argv[])
 {

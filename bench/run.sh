@@ -6,13 +6,17 @@
 #     against OpenSSL hashing the same messages one after another;
 #   - one 2 GiB file from the page cache against md5sum and openssl md5;
 #   - 100,000 files of 1 KiB in 100 folders against find | xargs md5sum;
+#   - many big files at once, 8 of 512 MiB and 16 of 256 MiB, against md5sum;
+#     the worker's ways of reading against each other (a reader thread or none,
+#     batched reads or one call at a time, one file at a time);
 #   - peak memory as the file size and the tree depth grow;
-#   - the same file and tree through the real main window (Qt, offscreen), so
+#   - the same files and trees through the real main window (Qt, offscreen), so
 #     that the window's updates are seen not to decide the speed, how long the
 #     window stalls meanwhile, and its peak memory with 1,000,000 result lines;
 #   - the results pane alone with 1,000,000 lines against Qt's plain text
 #     widget tuned as far as it goes: insertion rate, memory, resize, scroll, copy.
-# Usage: bench/run.sh [WORKDIR]   (default /tmp/kelomd5-bench; needs 2.3 GB free)
+# The worker's figures are medians of RUNS: the machine is shared.
+# Usage: bench/run.sh [WORKDIR]   (default /tmp/kelomd5-bench; needs 10.6 GB free)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-/tmp/kelomd5-bench}
@@ -37,6 +41,16 @@ best() {
         if [ -z "$best_s" ] || [ "$(echo "$t < $best_s" | bc -l)" = 1 ]; then best_s=$t; fi
     done
     echo "$best_s"
+}
+# median of RUNS wall-clock seconds of a command, output discarded
+median() {
+    local s e
+    for _ in $(seq "$runs"); do
+        s=$(date +%s.%N)
+        "$@" >/dev/null
+        e=$(date +%s.%N)
+        echo "$e - $s" | bc -l
+    done | sort -g | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
 }
 ratio() { printf '%.3f' "$(echo "$1 / $2" | bc -l)"; }
 ours() { "$bin/hash_path_bench" "$@"; }
@@ -76,22 +90,23 @@ PY
 echo "$lanes" | sed '$d'
 r_lanes=$(echo "$lanes" | tail -n 1)
 
-echo "== one 2 GiB file from the page cache (best of $runs)"
+echo "== one 2 GiB file from the page cache (median of $runs)"
 big="$work/big.bin"
 [ -s "$big" ] || head -c $((2 << 30)) /dev/urandom >"$big"
 cat "$big" >/dev/null
-t_ours=$(best ours "$big")
-t_md5sum=$(best md5sum "$big")
-t_openssl=$(best openssl md5 "$big")
+t_ours=$(median ours "$big")
+t_md5sum=$(median md5sum "$big")
+t_openssl=$(median openssl md5 "$big")
+t_one_big=$(median ours --one-file-at-a-time "$big")
 ours --output "$work/big.out" "$big" >/dev/null
 [ "$(head -c 32 "$work/big.out")" = "$(md5sum "$big" | head -c 32)" ] || { echo "digest differs from md5sum"; exit 1; }
 echo "ours ${t_ours}s, md5sum ${t_md5sum}s, openssl md5 ${t_openssl}s"
 r_big_md5sum=$(ratio "$t_md5sum" "$t_ours")
 r_big_openssl=$(ratio "$t_openssl" "$t_ours")
-echo "ratio against md5sum $r_big_md5sum, against openssl md5 $r_big_openssl"
+echo "ratio against md5sum $r_big_md5sum, against openssl md5 $r_big_openssl; one file at a time ${t_one_big}s, ratio against md5sum $(ratio "$t_md5sum" "$t_one_big")"
 t_ours_big=$t_ours
 
-echo "== 100,000 files of 1 KiB in 100 folders (best of $runs)"
+echo "== 100,000 files of 1 KiB in 100 folders (median of $runs)"
 tree="$work/tree"
 if [ ! -f "$tree/.complete" ]; then
     rm -rf "$tree"
@@ -99,8 +114,8 @@ if [ ! -f "$tree/.complete" ]; then
     touch "$tree/.complete"
 fi
 xargs_md5sum "$tree" >/dev/null
-t_ours=$(best ours "$tree")
-t_xargs=$(best xargs_md5sum "$tree")
+t_ours=$(median ours "$tree")
+t_xargs=$(median xargs_md5sum "$tree")
 ours --output "$work/tree.out" "$tree" >/dev/null
 cmp <(tr -d '\r' <"$work/tree.out" | cut -c1-32 | sort) <(xargs_md5sum "$tree" | cut -c1-32 | sort) >/dev/null ||
     { echo "digests differ from md5sum"; exit 1; }
@@ -108,6 +123,49 @@ echo "ours ${t_ours}s ($(echo "100001 / $t_ours" | bc) files/s), find | xargs md
 r_tree=$(ratio "$t_xargs" "$t_ours")
 echo "ratio against find | xargs md5sum $r_tree"
 t_tree_worker=$t_ours
+rss_tree_worker=$(peak_kib "$tree")
+# ways LABEL PATH PEER_SECONDS: the worker's other ways of reading, against the peer
+ways() {
+    local mode t
+    for mode in --one-thread --one-call-at-a-time --one-file-at-a-time; do
+        t=$(median ours "$mode" "$2")
+        printf '%s, %s: %ss, ratio %s\n' "$1" "${mode#--}" "$t" "$(ratio "$3" "$t")"
+    done
+}
+ways "100,000 files" "$tree" "$t_xargs"
+
+echo "== many files at once from the page cache, against md5sum (median of $runs)"
+# set_of DIR N MIB: N files of MIB MiB of random bytes, made once; the mark of a
+# finished set lies outside it, or it would be hashed too.
+set_of() {
+    if [ ! -f "$1.complete" ]; then
+        rm -rf "$1"
+        mkdir -p "$1"
+        for i in $(seq "$2"); do head -c $(($3 << 20)) /dev/urandom >"$1/f$i.bin"; done
+        touch "$1.complete"
+    fi
+    cat "$1"/* >/dev/null
+}
+# many LABEL DIR: sets t_many, t_many_md5sum, r_many, rss_many
+many() {
+    t_many=$(median ours "$2")
+    t_many_md5sum=$(median md5sum "$2"/*)
+    ours --output "$work/many.out" "$2" >/dev/null
+    cmp <(tr -d '\r' <"$work/many.out" | cut -c1-32 | sort) <(md5sum "$2"/* | cut -c1-32 | sort) >/dev/null ||
+        { echo "$1: digests differ from md5sum"; exit 1; }
+    rss_many=$(peak_kib "$2")
+    r_many=$(ratio "$t_many_md5sum" "$t_many")
+    echo "$1: ours ${t_many}s, md5sum ${t_many_md5sum}s, ratio $r_many; peak memory $rss_many KiB"
+    ways "$1" "$2" "$t_many_md5sum"
+}
+eight="$work/eight"
+sixteen="$work/sixteen"
+set_of "$eight" 8 512
+many "8 files of 512 MiB" "$eight"
+t_eight=$t_many r_eight=$r_many rss_eight=$rss_many
+set_of "$sixteen" 16 256
+many "16 files of 256 MiB" "$sixteen"
+t_sixteen=$t_many r_sixteen=$r_many rss_sixteen=$rss_many
 
 echo "== peak memory (KiB of resident memory, whole process)"
 head -c $((1 << 20)) /dev/urandom >"$work/small.bin"
@@ -218,6 +276,25 @@ act_big=$(acting)
 act_stall_big=$w_stall_hashing
 echo "$act_big; digest equals md5sum's"
 
+# gui_median LABEL EXPECTED_LINES PATH: the window watching, median of RUNS;
+# sets m_wall and m_rss (the peak of the median run)
+gui_median() {
+    local label=$1 expected=$2 i
+    : >"$work/gui_median.txt"
+    for i in $(seq "$runs"); do
+        gui_once "$expected" --idle "$3"
+        echo "$g_wall $(field peak_rss_kib "$g_line")" >>"$work/gui_median.txt"
+        printf '%s, run %d: %.2fs\n' "$label" "$i" "$g_wall"
+    done
+    read -r m_wall m_rss < <(sort -g "$work/gui_median.txt" | sed -n "$(((runs + 1) / 2))p")
+}
+gui_median "8 files of 512 MiB, watching" 8 "$eight"
+r_gui_eight=$(ratio "$t_eight" "$m_wall")
+echo "median ${m_wall}s, the worker alone ${t_eight}s: ratio $r_gui_eight; peak memory $m_rss KiB"
+gui_median "16 files of 256 MiB, watching" 16 "$sixteen"
+r_gui_sixteen=$(ratio "$t_sixteen" "$m_wall")
+echo "median ${m_wall}s, the worker alone ${t_sixteen}s: ratio $r_gui_sixteen; peak memory $m_rss KiB"
+
 # The 100,000-file tree ten times over: ten arguments, the same folder.
 million=()
 for _ in $(seq 10); do million+=("$tree"); done
@@ -265,9 +342,12 @@ echo "== summary (ratios: above 1.00 we are faster; all measured in this run)"
 printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
     "MD5 lanes, fastest kernel, 1 KiB / 64 KiB / 4 MiB" "$r_lanes" \
     "2 GiB file, against md5sum / openssl md5" "$r_big_md5sum / $r_big_openssl" \
-    "100,000 files, against find | xargs md5sum" "$r_tree" \
+    "100,000 files, against find | xargs md5sum" "$r_tree (target 4: $(verdict "$r_tree >= 4"), goal 8: $(verdict "$r_tree >= 8")); $rss_tree_worker KiB" \
+    "8 files of 512 MiB, against md5sum" "$r_eight (target 4: $(verdict "$r_eight >= 4"), goal 6: $(verdict "$r_eight >= 6")); $rss_eight KiB" \
+    "16 files of 256 MiB, against md5sum" "$r_sixteen (target 6: $(verdict "$r_sixteen >= 6"), goal 8: $(verdict "$r_sixteen >= 8")); $rss_sixteen KiB" \
     "window, 100,000 files, against find | xargs md5sum" "$r_gui_tree (target 1.00: $(verdict "$r_gui_tree >= 1"))" \
     "window, 100,000 files, against the worker alone" "$r_gui_worker (goal 1.00: $(verdict "$r_gui_worker >= 1"))" \
+    "window, 8 / 16 big files, against the worker alone" "$r_gui_eight / $r_gui_sixteen (goal 0.95)" \
     "window, 2 GiB file, against md5sum" "$r_gui_big (target 1.10: $(verdict "$r_gui_big >= 1.10"))" \
     "window, worst stall while hashing (ms)" "$worst_stall (target 100: $(verdict "$worst_stall <= 100"))" \
     "window, 100,000 files, acting" "$act_tree" \

@@ -18,7 +18,11 @@
 # Copy: the tree given ten times on the command line fills the pane with
 # 100,000 lines; the time from a click on Copy until its box is up is the
 # copying (best of COPY_RUNS clicks, answered in between).
-# Usage: bench/wine_bench.sh [WORKDIR]   (default /tmp/kelomd5-wine-bench)
+# The worker alone: the Windows build's hash_path_bench under Wine, with a
+# recording back end for a window, on 8 files of 512 MiB from the page cache,
+# keeping many files in flight against hashing one file at a time (median of
+# RUNS, the worker's own time, without Wine's start).
+# Usage: bench/wine_bench.sh [WORKDIR]   (default /tmp/kelomd5-wine-bench; 4.2 GB)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -100,8 +104,8 @@ scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-de
 scripts/windows-locale.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target gui_bench >/dev/null
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target kelomd5 kelomd5_driver >/dev/null
+cmake --preset windows -DKELOMD5_BENCH=ON >/dev/null
+cmake --build --preset windows --target kelomd5 kelomd5_driver hash_path_bench >/dev/null
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static bench/wine_read_floor.cpp \
     -o build/windows/wine_read_floor.exe
 mkdir -p "$work"
@@ -163,6 +167,31 @@ t_copy=$(awk '$1 == "copy" { print $3 }' "$work/wine_runs.txt" | sort -g | head 
 [ -n "$t_copy" ] || { echo "no Copy was timed"; exit 1; }
 printf 'Copy with %d lines in the pane: best %d ms\n' $((10 * n_files)) "$t_copy"
 
+echo "== the worker alone under Wine: 8 files of 512 MiB (median of $runs)"
+eight="$work/eight"
+if [ ! -f "$work/eight.complete" ]; then
+    rm -rf "$eight"
+    mkdir -p "$eight"
+    for i in $(seq 8); do head -c $((512 << 20)) /dev/urandom >"$eight/f$i.bin"; done
+    touch "$work/eight.complete"
+fi
+cat "$eight"/* >/dev/null
+# worker_median [OPTION...]: "SECONDS PEAK_KIB" of the median run
+worker_median() {
+    for _ in $(seq "$runs"); do
+        wine "$root/build/windows/bench/hash_path_bench.exe" "$@" "$(winpath "$eight")" \
+            </dev/null 2>>"$work/wine.log" | tr -d '\r' | awk '{ print $4, $10 }'
+    done | sort -g | sed -n "$(((runs + 1) / 2))p"
+}
+wine "$root/build/windows/bench/hash_path_bench.exe" --output "$(winpath "$work/eight.out")" \
+    "$(winpath "$eight")" </dev/null >/dev/null 2>>"$work/wine.log"
+cmp <(tr -d '\r' <"$work/eight.out" | cut -c1-32 | sort) <(md5sum "$eight"/* | cut -c1-32 | sort) \
+    >/dev/null || { echo "the Windows worker's digests differ from md5sum's"; exit 1; }
+read -r t_many rss_many < <(worker_median)
+read -r t_one rss_one < <(worker_median --one-file-at-a-time)
+r_many=$(ratio "$t_one" "$t_many")
+echo "many files at once ${t_many}s (peak $rss_many KiB), one at a time ${t_one}s (peak $rss_one KiB): ratio $r_many; digests equal md5sum's"
+
 verdict() { [ "$(echo "$1 >= 0.25" | bc -l)" = 1 ] && echo met || echo missed; }
 r_with=$(ratio "$t_linux" "$t_wine")
 r_without=$(ratio "$t_linux" "$t_after")
@@ -176,4 +205,5 @@ printf '%-46s %s\n' "Linux, files/s" "$(rate "$t_linux")" \
     "Wine's floor: list and read only, files/s" "$(rate "$t_floor")" \
     "ratio floor/Linux: the most any program gets" "$(ratio "$t_linux" "$t_floor")" \
     "ratio Wine/floor, without start-up" "$(ratio "$t_floor" "$t_after")" \
-    "Copy of $((10 * n_files)) lines, until its box is up" "${t_copy} ms (target under 1000 ms)"
+    "Copy of $((10 * n_files)) lines, until its box is up" "${t_copy} ms (target under 1000 ms)" \
+    "worker, 8 files of 512 MiB, against one at a time" "$r_many (target 2: $(echo "$r_many >= 2" | bc -l | sed 's/1/met/;s/0/missed/'), goal 4); peak $rss_many KiB"

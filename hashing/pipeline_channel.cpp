@@ -63,10 +63,12 @@ void CPipelineChannel::Close()
     m_toHasher.notify_all();
 }
 
-void CPipelineChannel::TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted)
+void CPipelineChannel::TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted,
+                                   size_t nMostInUse)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    while (buffers.size() < nWanted && m_nInUse < m_nMaxBuffers)
+    const size_t nMost = std::min(nMostInUse, m_nMaxBuffers);
+    while (buffers.size() < nWanted && m_nInUse < nMost)
     {
         unsigned char* pBuffer;
         if (!m_freeBuffers.empty())
@@ -82,10 +84,10 @@ void CPipelineChannel::TakeBuffers(std::vector<unsigned char*>& buffers, size_t 
     m_nPeakInUse = std::max(m_nPeakInUse, m_nInUse);
 }
 
-void CPipelineChannel::Publish(std::vector<WalkNews>& news)
+void CPipelineChannel::Publish(std::vector<WalkNews>& news, bool bNow)
 {
-    if (news.empty())
-        return;
+    // About a batch of opened files, each walked, opened and read.
+    constexpr size_t kBatchOfNews = 48;
     bool bWake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -93,21 +95,23 @@ void CPipelineChannel::Publish(std::vector<WalkNews>& news)
             m_news.swap(news);
         else
             std::move(news.begin(), news.end(), std::back_inserter(m_news));
-        bWake = m_bHasherWaits;
+        bWake = m_bHasherWaits && !m_news.empty() && (bNow || m_news.size() >= kBatchOfNews);
     }
     news.clear();
     if (bWake)
         m_toHasher.notify_one();
 }
 
-bool CPipelineChannel::TakeProgress(Progress& progress, bool bWait)
+bool CPipelineChannel::TakeProgress(Progress& progress, bool bWait, uint64_t nFilesDone)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (bWait && !m_bStopped && m_bProgressSeen)
     {
         m_bReaderWaits = true;
+        m_nReaderWaitsFor = nFilesDone;
         m_toReader.wait(lock, [this] { return m_bStopped || !m_bProgressSeen; });
         m_bReaderWaits = false;
+        m_nReaderWaitsFor = 0;
     }
     progress = m_progress;
     m_bProgressSeen = true;
@@ -158,6 +162,10 @@ void CPipelineChannel::Report(const Progress& progress)
             progress.nHandedBack == m_progress.nHandedBack && progress.nLaned == m_progress.nLaned)
             return;
         m_progress = progress;
+        // A reader waiting for room for more files sleeps on until there is
+        // room for a batch.
+        if (progress.nFilesDone < m_nReaderWaitsFor)
+            return;
         m_bProgressSeen = false;
         bWake = m_bReaderWaits;
     }

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,13 +74,16 @@ public:
     void Stop();
     void Close();
 
-    // The reading side. Free buffers, appended to buffers until it holds nWanted
-    // or as many as allowed are in use; the reading side gives back what it does
-    // not use with GiveBack.
-    void TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted);
-    void Publish(std::vector<WalkNews>& news); // empties news
+    // Free buffers, appended to buffers until it holds nWanted or as many as
+    // allowed are in use, or nMostInUse; what is not used goes back with GiveBack.
+    void TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted,
+                     size_t nMostInUse = std::numeric_limits<size_t>::max());
+    // Sends news (emptied). A waiting hashing side is woken once a batch's worth
+    // is queued, or at once with bNow: each wake costs both threads time.
+    void Publish(std::vector<WalkNews>& news, bool bNow);
     // How far the hashing side has got; with bWait, waits until that changes
-    // or the job is stopped. False when stopped.
+    // (with nFilesDone, until nFilesDone has got there, or buffers come back) or
+    // the job is stopped. False when stopped.
     struct Progress
     {
         uint64_t nFilesDone;  // files whose hashing has ended, however it ended
@@ -87,7 +91,7 @@ public:
         uint64_t nHandedBack; // files handed over that the hashing side has closed
         uint64_t nLaned;      // opened files given a lane so far, in the order opened
     };
-    bool TakeProgress(Progress& progress, bool bWait);
+    bool TakeProgress(Progress& progress, bool bWait, uint64_t nFilesDone = 0);
 
     // The hashing side. Takes what has been sent (appended to news); with bWait,
     // waits until there is some or the job is stopped. False when stopped.
@@ -96,6 +100,7 @@ public:
     void GiveBack(std::vector<unsigned char*>& buffers);
     void Report(const Progress& progress);
 
+    size_t MostBuffers() const { return m_nMaxBuffers; }
     // The most buffers that were in use at once, for benchmarks.
     size_t PeakBuffers() const;
 
@@ -112,6 +117,7 @@ private:
     Progress m_progress{};
     bool m_bProgressSeen = true;
     bool m_bReaderWaits = false;
+    uint64_t m_nReaderWaitsFor = 0; // files done that wake it; 0 for any progress
     bool m_bHasherWaits = false;
     const size_t m_nMaxBuffers;
     std::vector<unsigned char*> m_freeBuffers;

@@ -9,6 +9,11 @@ namespace
 // New files opened in one batch: the files in flight are then read on in the
 // next batch while the hashing side takes in this one's.
 constexpr size_t kOpensPerBatch = 16;
+// Pieces of each file read ahead of its lane.
+constexpr size_t kPiecesAhead = 4;
+// Files handed over and not yet read by the hashing side, past which new short
+// files are read here: the two threads then share the reading as each has time.
+constexpr uint64_t kHandedOverWaiting = 16;
 
 bool IsShortOfDescriptors(int nError)
 {
@@ -39,7 +44,14 @@ void CReadAhead::Run(const char* pszPath)
     {
         if (Step())
             continue;
-        if (!m_channel.TakeProgress(m_progress, true))
+        // Nothing to do until the hashing side gets on: what is sent goes now. With
+        // every file in flight handed over, there is nothing to do until room for
+        // a batch of new files.
+        m_channel.Publish(m_news, true);
+        uint64_t nFilesDone = 0;
+        if (m_inFlight.empty() && m_nFilesWalked - m_progress.nFilesDone >= m_nMostFiles)
+            nFilesDone = m_nFilesWalked - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
+        if (!m_channel.TakeProgress(m_progress, true, nFilesDone))
         {
             Abort();
             return;
@@ -120,11 +132,16 @@ bool CReadAhead::WalkToNextFile()
     return false;
 }
 
-void CReadAhead::Plan(File& file)
+void CReadAhead::Plan(File& file, unsigned char* pFirst)
 {
     BatchRead read;
     if (!file.bOpened)
-        read.pOpen = &file.found; // read once its length says who reads it
+    {
+        // Without a buffer, read once its length says who reads it.
+        read.pOpen = &file.found;
+        read.pBuffer = pFirst;
+        read.nSize = pFirst ? CPipelineChannel::kBufferSize : 0;
+    }
     else if (!m_buffers.empty())
     {
         read.hFile = file.hFile;
@@ -150,8 +167,12 @@ bool CReadAhead::Step()
     }
     m_reads.clear();
     m_readFiles.clear();
-    // A buffer for every file in flight and for as many new ones as may open.
-    m_channel.TakeBuffers(m_buffers, m_inFlight.size() + kOpensPerBatch);
+    // A buffer for every file being read here, and a few pieces of each ahead of
+    // the lanes: enough to keep them fed, as memory does not grow with the files.
+    size_t nReading = static_cast<size_t>(std::count_if(
+        m_inFlight.begin(), m_inFlight.end(),
+        [this](const File& file) { return file.bOpened && file.nOpened < m_progress.nLaned; }));
+    m_channel.TakeBuffers(m_buffers, nReading, kPiecesAhead * nReading);
 
     // Reads on first, round the files in turn, so that each lane gets its next
     // piece while buffers last.
@@ -175,8 +196,23 @@ bool CReadAhead::Step()
     }
     else
     {
+        // The hashing side reads the short files handed to it, unless it has
+        // enough of them waiting: then they are read here as they are opened.
+        // Such a first piece is read before its file has a lane, so these take
+        // at most half the buffers, and files in lanes always have the rest.
+        if (m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
+            m_channel.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_channel.MostBuffers() / 2);
         for (size_t n = 0; n < kOpensPerBatch && WalkToNextFile(); ++n)
-            Plan(m_inFlight.back());
+        {
+            unsigned char* pFirst = nullptr;
+            if (!m_firstBuffers.empty())
+            {
+                pFirst = m_firstBuffers.back();
+                m_firstBuffers.pop_back();
+            }
+            Plan(m_inFlight.back(), pFirst);
+        }
+        m_channel.GiveBack(m_firstBuffers);
     }
 
     bool bWorked = !m_reads.empty() || !m_news.empty();
@@ -191,7 +227,7 @@ bool CReadAhead::Step()
         m_bDone = true;
         bWorked = true;
     }
-    m_channel.Publish(m_news);
+    m_channel.Publish(m_news, m_bDone);
     return bWorked;
 }
 
@@ -223,7 +259,7 @@ void CReadAhead::Learn()
             file.nOpened = m_nOpened++;
             Send(WalkNews::kOpened, file.nItem);
             m_news.back().nLength = read.nLength;
-            if (read.nLength < CPipelineChannel::kBufferSize)
+            if (!read.pBuffer && read.nLength < CPipelineChannel::kBufferSize)
             {
                 m_news.back().hFile = read.hFile;
                 ++m_nHandedOver;

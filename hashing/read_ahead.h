@@ -69,8 +69,9 @@ private:
     bool WalkToNextFile();
     // Some file in flight, here or handed over, holds a descriptor.
     bool HoldsDescriptors() const;
-    // Asks for the next piece of file, opening it first unless it is open.
-    void Plan(File& file);
+    // Asks for the next piece of file, opening it first unless it is open: then
+    // into pFirst, or, with none, no piece yet.
+    void Plan(File& file, unsigned char* pFirst = nullptr);
     // What one batch's results tell the hashing side.
     void Learn();
     void Send(WalkNews::Kind kind, uint64_t nItem);
@@ -79,10 +80,11 @@ private:
     const size_t m_nMostFiles;
     CBatchReader m_reader;
     CWalkAhead m_walk;
-    std::deque<File> m_inFlight;           // being opened or read, in walk order
-    std::vector<unsigned char*> m_buffers; // spare
-    std::vector<BatchRead> m_reads;        // the batch under way
-    std::vector<File*> m_readFiles;        // whose each of m_reads is
+    std::deque<File> m_inFlight;                // being opened or read, in walk order
+    std::vector<unsigned char*> m_buffers;      // spare
+    std::vector<unsigned char*> m_firstBuffers; // for new files' first pieces
+    std::vector<BatchRead> m_reads;             // the batch under way
+    std::vector<File*> m_readFiles;             // whose each of m_reads is
     std::vector<WalkNews> m_news;
     CPipelineChannel::Progress m_progress{};
     uint64_t m_nItems = 0; // walked
