@@ -61,8 +61,6 @@ protected:
     int m_nID = 0;
 
 private:
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam); // back end
-
     struct CurrentMessage
     {
         UINT message;

@@ -49,7 +49,6 @@ protected:
 
 private:
     friend void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
-    HWND FindControl(int nID) const; // back end
 
     const UINT m_nIDTemplate;
     CWnd* const m_pParentWnd;

@@ -1,3 +1,4 @@
+#include "framework/backend.h"
 #include "framework/controls.h"
 
 // Apart from the channel operations, because the default processing belongs to
@@ -10,7 +11,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     m_pCurrentMessage = &current;
     LRESULT lResult = 0;
     if (!OnWndMsg(message, wParam, lParam, &lResult))
-        lResult = DefWindowProc(message, wParam, lParam);
+        lResult = backend::DefaultWindowProc(m_hWnd, message, wParam, lParam);
     m_pCurrentMessage = pOuter;
     return lResult;
 }
@@ -24,8 +25,8 @@ LRESULT CWnd::Default()
 {
     if (!m_pCurrentMessage)
         return 0;
-    return DefWindowProc(m_pCurrentMessage->message, m_pCurrentMessage->wParam,
-                         m_pCurrentMessage->lParam);
+    return backend::DefaultWindowProc(m_hWnd, m_pCurrentMessage->message, m_pCurrentMessage->wParam,
+                                      m_pCurrentMessage->lParam);
 }
 
 void CWnd::OnSysCommand(UINT, LPARAM)

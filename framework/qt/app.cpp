@@ -1,25 +1,12 @@
 #include "framework/app.h"
 
+#include "framework/backend.h"
 #include "framework/qt/entry.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
-#include <string>
-
-namespace
-{
-// The executable's file name without its extension.
-std::string ProgramName(const char* pszPath)
-{
-    std::string name = pszPath ? pszPath : "";
-    name = name.substr(name.find_last_of('/') + 1);
-    size_t nDot = name.find_last_of('.');
-    return nDot == std::string::npos || nDot == 0 ? name : name.substr(0, nDot);
-}
-} // namespace
 
 BOOL AfxInitRichEdit()
 {
@@ -34,12 +21,9 @@ void AfxInitApplication(QApplication& app, int argc, char* argv[])
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&translator);
 
-    CWinApp* pApp = AfxGetApp();
+    CWinApp* pApp = AfxStartApplication(argc > 0 ? argv[0] : nullptr);
     if (!pApp)
         return;
-    static const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
-    if (!pApp->m_pszAppName)
-        pApp->m_pszAppName = name.c_str();
     pApp->m_argc = argc;
     pApp->m_argv = argv;
 }

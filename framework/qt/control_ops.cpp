@@ -1,5 +1,6 @@
 #include "framework/qt/control_ops.h"
 
+#include "framework/backend.h"
 #include "framework/qt/dialog_widget.h"
 #include "framework/qt/message_box.h"
 #include "framework/qt/results_view.h"
@@ -125,7 +126,7 @@ int ControlOps::Apply(const WindowOp& op)
         SetPos(op.nID, op.nFirst);
         break;
     case WindowOp::MessageBox:
-        return ShowMessageBox(pControl, op.text.c_str(), op.bFlag ? op.caption.c_str() : nullptr,
+        return ShowMessageBox(pControl, op.text.c_str(), AfxMessageBoxCaption(op),
                               static_cast<UINT>(op.nFirst),
                               op.nSecond == WindowOp::kOwnerStaysUsable);
     }

@@ -1,6 +1,7 @@
 #include "framework/qt/dialog_widget.h"
 
-#include "framework/dialog.h"
+#include "framework/backend.h"
+#include "framework/controls.h"
 #include "framework/qt/drop.h"
 #include "framework/qt/resources.h"
 #include "framework/qt/results_view.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,7 +83,7 @@ protected:
 };
 } // namespace
 
-DialogWidget::DialogWidget(CDialog* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner)
+DialogWidget::DialogWidget(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner)
     : QDialog(pOwner), m_pDialog(pDialog), m_bResizable(dialogTemplate.style & WS_THICKFRAME),
       m_bMinimizeBox(dialogTemplate.style & WS_MINIMIZEBOX),
       m_bMaximizeBox(dialogTemplate.style & WS_MAXIMIZEBOX)
@@ -313,21 +313,6 @@ void DialogWidget::UpdateMinimumSize()
                    std::max(0, info.ptMinTrackSize.y - frame.height()));
 }
 
-void DialogWidget::EndModal(int nResult)
-{
-    // The window is over for other threads now, not once its loop has wound
-    // down: what they queue meanwhile, a message box above all, would show for
-    // a window that has closed.
-    if (m_pChannel)
-        m_pChannel->Close();
-    for (QMessageBox* pBox : findChildren<QMessageBox*>())
-    {
-        pBox->setProperty("endedWithOwner", true);
-        pBox->done(0);
-    }
-    done(nResult);
-}
-
 void DialogWidget::closeEvent(QCloseEvent* pEvent)
 {
     // The close box is a system command; the dialog's tables decide.
@@ -466,4 +451,10 @@ void DialogWidget::dropEvent(QDropEvent* pEvent)
     if (paths.empty())
         return;
     m_pDialog->WindowProc(WM_DROPFILES, reinterpret_cast<WPARAM>(CreateDrop(std::move(paths))), 0);
+}
+
+LRESULT backend::DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DialogWidget* pWindow = dynamic_cast<DialogWidget*>(DialogWidget::WidgetFromHandle(hWnd));
+    return pWindow ? pWindow->DefaultProcessing(message, wParam, lParam) : 0;
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class CDialog;
+class CWnd;
 struct DLGTEMPLATEEX;
 
 // The items that the program appends to a window's system menu.
@@ -33,7 +33,7 @@ struct SystemMenuItems
 class DialogWidget : public QDialog, public WindowThread
 {
 public:
-    DialogWidget(CDialog* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner);
+    DialogWidget(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner);
 
     static DialogWidget* FromHandle(HWND hWnd);
     static QWidget* WidgetFromHandle(HWND hWnd) { return reinterpret_cast<QWidget*>(hWnd); }
@@ -43,8 +43,6 @@ public:
     QWidget* Control(int nID) const;
     CMenu* SystemMenu() { return &m_systemMenu; }
 
-    // The channel that other threads report through; closed when the dialog ends.
-    void SetChannel(BatchedOps* pChannel) { m_pChannel = pChannel; }
     void Post(std::function<void()> fn) override;
     void StartTimer(int nMilliseconds, std::function<void()> fn) override;
 
@@ -52,8 +50,6 @@ public:
     LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam);
     // The program's minimum tracking size, asked for afresh (it covers the frame).
     void UpdateMinimumSize();
-    // Ends the modal run; message boxes still open over the dialog end first.
-    void EndModal(int nResult);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -73,7 +69,7 @@ private:
     void SendSize();
     void ShowSystemMenu(const QPoint& globalPos);
 
-    CDialog* const m_pDialog;
+    CWnd* const m_pDialog;
     const bool m_bResizable;
     const bool m_bMinimizeBox;
     const bool m_bMaximizeBox;
@@ -81,7 +77,6 @@ private:
     SystemMenuItems m_systemMenuItems;
     CMenu m_systemMenu;
     QPaintEvent* m_pPaintEvent = nullptr;
-    BatchedOps* m_pChannel = nullptr;
     QTimer m_timer;
     std::function<void()> m_fnTimer;
 };

@@ -1,19 +1,24 @@
 #include "framework/qt/message_box.h"
 
-#include "framework/app.h"
+#include "framework/backend.h"
+#include "framework/qt/dialog_widget.h"
 #include "framework/qt/text.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace
+{
+const char kEndedWithOwner[] = "endedWithOwner";
+} // namespace
+
 int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption, UINT nType,
                    bool bOwnerUsable)
 {
     QMessageBox box(pOwner);
     box.setIcon(QMessageBox::NoIcon);
-    const char* pszTitle = pszCaption ? pszCaption : (AfxGetApp() ? AfxGetApp()->m_pszAppName : "");
-    box.setWindowTitle(FromAnsi(pszTitle));
+    box.setWindowTitle(FromAnsi(pszCaption));
     box.setTextFormat(Qt::PlainText);
     box.setText(FromAnsi(pszText));
     QPushButton* pOk = box.addButton(QMessageBox::Ok);
@@ -36,11 +41,23 @@ int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption,
     {
         box.exec();
     }
-    if (box.property("endedWithOwner").toBool())
+    if (box.property(kEndedWithOwner).toBool())
         return 0;
     if (box.clickedButton() == pOk)
         return IDOK;
     if (pCancel && box.clickedButton() == pCancel)
         return IDCANCEL;
     return 0;
+}
+
+void backend::EndOwnedBoxes(HWND hOwner)
+{
+    QWidget* pOwner = DialogWidget::WidgetFromHandle(hOwner);
+    if (!pOwner)
+        return;
+    for (QMessageBox* pBox : pOwner->findChildren<QMessageBox*>())
+    {
+        pBox->setProperty(kEndedWithOwner, true);
+        pBox->done(0);
+    }
 }

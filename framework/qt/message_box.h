@@ -7,7 +7,7 @@
 class QWidget;
 
 // The id of the button pressed; 0 when the box could not be shown or its owner
-// closed it. A null caption is the application's name. bOwnerUsable: the box
-// stays above its owner but leaves it, and the rest of the program, usable.
+// closed it (backend::EndOwnedBoxes). bOwnerUsable: the box stays above its owner
+// but leaves it, and the rest of the program, usable.
 int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption, UINT nType,
                    bool bOwnerUsable = false);

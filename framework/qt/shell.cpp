@@ -1,5 +1,6 @@
 #include "framework/shell.h"
 
+#include "framework/backend.h"
 #include "framework/qt/drop.h"
 
 #include <QByteArray>
@@ -147,15 +148,7 @@ UINT AfxDragQueryFile(HDROP hDrop, UINT iFile, char* pszFile, UINT cch)
         return static_cast<UINT>(pDrop->paths.size());
     if (iFile >= pDrop->paths.size())
         return 0;
-    const std::string& path = pDrop->paths[iFile];
-    if (!pszFile)
-        return static_cast<UINT>(path.size());
-    if (cch == 0)
-        return 0;
-    size_t nCopied = std::min<size_t>(path.size(), cch - 1);
-    std::memcpy(pszFile, path.data(), nCopied);
-    pszFile[nCopied] = '\0';
-    return static_cast<UINT>(nCopied);
+    return AfxCopyDroppedName(pDrop->paths[iFile], pszFile, cch);
 }
 
 void AfxDragFinish(HDROP hDrop)

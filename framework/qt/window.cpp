@@ -101,10 +101,3 @@ void CWnd::SetFont(CFont* pFont, BOOL)
     if (pFont && pFont->m_hObject)
         Widget(m_hWnd)->setFont(*reinterpret_cast<QFont*>(pFont->m_hObject));
 }
-
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    QWidget* pWidget = Widget(m_hWnd);
-    DialogWidget* pWindow = dynamic_cast<DialogWidget*>(pWidget);
-    return pWindow ? pWindow->DefaultProcessing(message, wParam, lParam) : 0;
-}

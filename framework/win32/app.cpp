@@ -1,14 +1,14 @@
 #include "framework/win32/win32.h"
 
 #include "framework/app.h"
+#include "framework/backend.h"
 #include "framework/win32/entry.h"
 
 #include <string>
 
 namespace
 {
-// The executable's file name without its extension.
-std::string ProgramName()
+std::string ExecutablePath()
 {
     std::string path(MAX_PATH, '\0');
     DWORD nLength = 0;
@@ -16,9 +16,7 @@ std::string ProgramName()
            path.size())
         path.resize(path.size() * 2);
     path.resize(nLength);
-    std::string name = path.substr(path.find_last_of("\\/") + 1);
-    size_t nDot = name.find_last_of('.');
-    return nDot == std::string::npos || nDot == 0 ? name : name.substr(0, nDot);
+    return path;
 }
 } // namespace
 
@@ -56,12 +54,9 @@ int AfxWinMain(const char* pszCmdLine)
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    CWinApp* pApp = AfxGetApp();
+    CWinApp* pApp = AfxStartApplication(ExecutablePath().c_str());
     if (!pApp)
         return 1;
-    static const std::string name = ProgramName();
-    if (!pApp->m_pszAppName)
-        pApp->m_pszAppName = name.c_str();
     pApp->m_lpCmdLine = pszCmdLine;
     pApp->InitInstance();
     return 0;

@@ -1,6 +1,6 @@
 #include "framework/win32/control_ops.h"
 
-#include "framework/app.h"
+#include "framework/backend.h"
 
 namespace
 {
@@ -99,13 +99,10 @@ int ControlOps::Apply(const WindowOp& op)
         break;
     case WindowOp::MessageBox:
     {
-        // A box without a caption of its own carries the application's name.
-        const char* pszCaption = op.bFlag ? op.caption.c_str() : nullptr;
-        if (!pszCaption)
-            pszCaption = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "";
         if (op.nSecond == WindowOp::kOwnerStaysUsable)
             EnableOwnerOnceShown(m_hDialog);
-        return MessageBoxA(m_hDialog, op.text.c_str(), pszCaption, static_cast<UINT>(op.nFirst));
+        return MessageBoxA(m_hDialog, op.text.c_str(), AfxMessageBoxCaption(op),
+                           static_cast<UINT>(op.nFirst));
     }
     }
     return 0;

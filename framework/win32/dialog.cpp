@@ -1,8 +1,8 @@
 #include "framework/win32/win32.h"
 
 #include "framework/app.h"
-#include "framework/batched_ops.h"
-#include "framework/dialog.h"
+#include "framework/backend.h"
+#include "framework/controls.h"
 #include "framework/win32/dialog_window.h"
 
 #include <algorithm>
@@ -57,19 +57,15 @@ void CenterUnlessPlaced(HWND hWnd, const RECT& before)
 }
 } // namespace
 
-INT_PTR CDialog::DoModal()
+INT_PTR backend::RunModalDialog(CWnd* pDialog, UINT nIDTemplate, HWND hOwner,
+                                const DialogCreated& fnCreated)
 {
-    // A dialog without a parent is owned by the application's main window.
-    const CWnd* pOwner = m_pParentWnd;
-    if (!pOwner && AfxGetApp() && AfxGetApp()->m_pMainWnd != this)
-        pOwner = AfxGetApp()->m_pMainWnd;
-
-    DialogWindow window(this, m_pChannel.get());
+    DialogWindow window(pDialog);
     struct Start
     {
-        CDialog* pDialog;
         DialogWindow* pWindow;
-    } start = {this, &window};
+        const DialogCreated* pfnCreated;
+    } start = {&window, &fnCreated};
 
     // The system's dialog procedure sees only the first message: from then on
     // the window's own procedure hands everything to the message map.
@@ -81,25 +77,27 @@ INT_PTR CDialog::DoModal()
         pStart->pWindow->Attach(hDialog);
         RECT before;
         ::GetWindowRect(hDialog, &before);
-        const BOOL bFocusDefault = pStart->pDialog->OnInitDialog();
+        const BOOL bFocusDefault =
+            (*pStart->pfnCreated)(hDialog, pStart->pWindow->Controls(), pStart->pWindow);
         CenterUnlessPlaced(hDialog, before);
-        // From here on other threads' operations reach the controls.
-        pStart->pDialog->m_pChannel->Open();
         return bFocusDefault;
     };
-    const INT_PTR nResult = DialogBoxParamA(
-        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate),
-        pOwner ? pOwner->m_hWnd : nullptr, dialogProc, reinterpret_cast<LPARAM>(&start));
-    // Whatever arrives later is dropped: nothing of it could be seen.
-    m_pChannel->Close();
-    m_hWnd = nullptr;
-    return nResult;
+    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nIDTemplate), hOwner,
+                           dialogProc, reinterpret_cast<LPARAM>(&start));
+}
+
+void backend::EndModalDialog(HWND hDialog, int nResult)
+{
+    ::EndDialog(hDialog, nResult);
+}
+
+HWND backend::FindDialogControl(HWND hDialog, int nID)
+{
+    return GetDlgItem(hDialog, nID);
 }
 
 namespace
 {
-// A box that another thread waits for leaves its owner usable, so the owner can
-// end while the box is up: the box ends with it, answering 0.
 BOOL CALLBACK EndOwnedBox(HWND hWnd, LPARAM lParam)
 {
     char szClass[8] = {};
@@ -110,17 +108,7 @@ BOOL CALLBACK EndOwnedBox(HWND hWnd, LPARAM lParam)
 }
 } // namespace
 
-void CDialog::EndDialog(int nResult)
+void backend::EndOwnedBoxes(HWND hOwner)
 {
-    // The window is over for other threads now, not once its loop has wound
-    // down: what they queue meanwhile, a message box above all, would show for
-    // a window that has closed.
-    m_pChannel->Close();
-    EnumThreadWindows(GetCurrentThreadId(), EndOwnedBox, reinterpret_cast<LPARAM>(m_hWnd));
-    ::EndDialog(m_hWnd, nResult);
-}
-
-HWND CDialog::FindControl(int nID) const
-{
-    return GetDlgItem(m_hWnd, nID);
+    EnumThreadWindows(GetCurrentThreadId(), EndOwnedBox, reinterpret_cast<LPARAM>(hOwner));
 }

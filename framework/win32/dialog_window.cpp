@@ -1,5 +1,6 @@
 #include "framework/win32/dialog_window.h"
 
+#include "framework/backend.h"
 #include "framework/controls.h"
 
 #include <utility>
@@ -14,10 +15,7 @@ const UINT_PTR kTimer = 0x4B4D;
 using Call = std::function<void()>;
 } // namespace
 
-DialogWindow::DialogWindow(CWnd* pDialog, BatchedOps* pChannel)
-    : m_pDialog(pDialog), m_pChannel(pChannel)
-{
-}
+DialogWindow::DialogWindow(CWnd* pDialog) : m_pDialog(pDialog) {}
 
 DialogWindow::~DialogWindow()
 {
@@ -27,20 +25,17 @@ DialogWindow::~DialogWindow()
 void DialogWindow::Attach(HWND hDialog)
 {
     m_hWnd = hDialog;
-    m_pDialog->m_hWnd = hDialog;
     SetPropA(hDialog, kProperty, this);
     m_pfnDialogProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(hDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
     m_pControls = std::make_unique<ControlOps>(hDialog);
-    m_pChannel->Attach(m_pControls.get(), this);
 }
 
 void DialogWindow::Detach()
 {
     if (!m_hWnd)
         return;
-    // Nothing more reaches the controls, and nobody waits on a window that is gone.
-    m_pChannel->Close();
+    // The dialog has closed its channel: nothing more is posted or timed.
     KillTimer(m_hWnd, kTimer);
     m_fnTimer = nullptr;
     // Calls still posted would find no window: they are dropped here.
@@ -49,7 +44,6 @@ void DialogWindow::Detach()
         delete reinterpret_cast<Call*>(msg.lParam);
     SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnDialogProc));
     RemovePropA(m_hWnd, kProperty);
-    m_pDialog->m_hWnd = nullptr;
     m_hWnd = nullptr;
 }
 
@@ -114,4 +108,13 @@ LRESULT CALLBACK DialogWindow::WindowProc(HWND hWnd, UINT message, WPARAM wParam
     }
     }
     return pWindow->m_pDialog->WindowProc(message, wParam, lParam);
+}
+
+LRESULT backend::DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DialogWindow* pWindow = DialogWindow::FromHandle(hWnd);
+    if (pWindow && pWindow->Handle() == hWnd)
+        return pWindow->DefaultProcessing(message, wParam, lParam);
+    // A control has no message map of its own here: the message goes to it.
+    return SendMessageA(hWnd, message, wParam, lParam);
 }

@@ -1,6 +1,7 @@
 // What the back end keeps for a dialog window while it runs: the window
-// procedure that hands every message to the dialog's message map, the system
-// menu's wrapper, and the channel's way onto the window thread.
+// procedure that hands every message to the dialog's message map, the
+// operations on its controls, the system menu's wrapper, and the channel's way
+// onto the window thread.
 #pragma once
 
 #include "framework/win32/win32.h"
@@ -17,14 +18,16 @@ class CWnd;
 class DialogWindow : public WindowThread
 {
 public:
-    DialogWindow(CWnd* pDialog, BatchedOps* pChannel);
+    explicit DialogWindow(CWnd* pDialog);
     ~DialogWindow() override;
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;
 
     // During WM_INITDIALOG: from now on every message goes to the dialog's
-    // message map, and other threads' operations reach the controls.
+    // message map.
     void Attach(HWND hDialog);
+    // Once attached: the operations on the dialog's controls.
+    WindowOps* Controls() const { return m_pControls.get(); }
 
     // The dialog that hWnd is, or that the control hWnd belongs to; null for
     // any other window.
@@ -42,7 +45,6 @@ private:
     void Detach();
 
     CWnd* const m_pDialog;
-    BatchedOps* const m_pChannel;
     HWND m_hWnd = nullptr;
     WNDPROC m_pfnDialogProc = nullptr;
     std::unique_ptr<ControlOps> m_pControls;

@@ -57,12 +57,3 @@ void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
     if (pFont && pFont->m_hObject)
         SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(pFont->m_hObject), bRedraw);
 }
-
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DialogWindow* pWindow = DialogWindow::FromHandle(m_hWnd);
-    if (pWindow && pWindow->Handle() == m_hWnd)
-        return pWindow->DefaultProcessing(message, wParam, lParam);
-    // A control has no message map of its own here: the message goes to it.
-    return SendMessageA(m_hWnd, message, wParam, lParam);
-}

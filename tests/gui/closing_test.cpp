@@ -14,6 +14,18 @@
 
 using namespace gui_test;
 
+namespace
+{
+// A worker's box can come before the main window is on screen; RunModal waits
+// for that, so a test closes the window only once it has been shown.
+bool BoxOverShownWindow(QWidget* pModal)
+{
+    const QDialog* pWindow = VisibleDialog(IDD_MAIN_DIALOG);
+    return qobject_cast<QMessageBox*>(pModal) && pWindow && pWindow->windowHandle() &&
+           pWindow->windowHandle()->isExposed();
+}
+} // namespace
+
 class ClosingTest : public QObject
 {
     Q_OBJECT
@@ -78,8 +90,7 @@ private slots:
         QString boxText;
         // Whatever box comes once the window has closed.
         std::optional<BoxAnswerer> late;
-        ModalWatcher closer([](QWidget* pModal)
-                            { return qobject_cast<QMessageBox*>(pModal) != nullptr; },
+        ModalWatcher closer(BoxOverShownWindow,
                             [&](QWidget* pModal)
                             {
                                 box = static_cast<QMessageBox*>(pModal);
@@ -126,7 +137,7 @@ private slots:
 
         int nWorkerBoxes = 0;
         std::optional<BoxAnswerer> confirm;
-        ModalWatcher closer([](QWidget* pBox) { return qobject_cast<QMessageBox*>(pBox); },
+        ModalWatcher closer(BoxOverShownWindow,
                             [&](QWidget* pBox)
                             {
                                 ++nWorkerBoxes;
