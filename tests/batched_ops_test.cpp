@@ -632,7 +632,12 @@ TEST(BatchedOpsWaiting, AWorkerFarAheadWaitsUntilTheWindowHasCaughtUp)
     Settle();
     EXPECT_FALSE(bReturned);
 
-    window.ops.ApplyPending();
+    // On a loaded machine the worker may queue the big text only after a pass.
+    while (!bReturned)
+    {
+        window.ops.ApplyPending();
+        Settle();
+    }
     worker.join();
     window.ops.ApplyPending();
     EXPECT_EQ(window.direct.Text(kResult), big + "!");
