@@ -46,6 +46,8 @@ public:
     }
 
     void Add(WalkItem* pItem, int hFile) { m_open.push_back({pItem, hFile, 0}); }
+    // A file handed over that no item will take, for a job that is dropped.
+    void Close(int hFile) { m_reader.Close(hFile); }
 
     // Reads as many as buffers allow; false when none was read.
     bool Read(CPipelineChannel::Progress& progress)
@@ -252,8 +254,11 @@ void CHashWorker::HashManyFiles(const char* pszPath)
     items.GiveUp(done);
     m_pChannel->TakeNews(news, false);
     for (const WalkNews& one : news)
+    {
+        handedOver.Close(one.hFile);
         if (one.pData)
             done.push_back(one.pData);
+    }
     m_pChannel->GiveBack(done);
     if (pReader)
         pReader->Abort();

@@ -84,13 +84,15 @@ void CPipelineChannel::TakeBuffers(std::vector<unsigned char*>& buffers, size_t 
     m_nPeakInUse = std::max(m_nPeakInUse, m_nInUse);
 }
 
-void CPipelineChannel::Publish(std::vector<WalkNews>& news, bool bNow)
+bool CPipelineChannel::Publish(std::vector<WalkNews>& news, bool bNow)
 {
     // About a batch of opened files, each walked, opened and read.
     constexpr size_t kBatchOfNews = 48;
     bool bWake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStopped)
+            return news.empty();
         if (m_news.empty())
             m_news.swap(news);
         else
@@ -100,6 +102,7 @@ void CPipelineChannel::Publish(std::vector<WalkNews>& news, bool bNow)
     news.clear();
     if (bWake)
         m_toHasher.notify_one();
+    return true;
 }
 
 bool CPipelineChannel::TakeProgress(Progress& progress, bool bWait, uint64_t nFilesDone)

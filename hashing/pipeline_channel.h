@@ -79,8 +79,10 @@ public:
     void TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted,
                      size_t nMostInUse = std::numeric_limits<size_t>::max());
     // Sends news (emptied). A waiting hashing side is woken once a batch's worth
-    // is queued, or at once with bNow: each wake costs both threads time.
-    void Publish(std::vector<WalkNews>& news, bool bNow);
+    // is queued, or at once with bNow: each wake costs both threads time. False
+    // once the job is stopped: the news stays with the caller, whose buffers and
+    // files it still is.
+    bool Publish(std::vector<WalkNews>& news, bool bNow);
     // How far the hashing side has got; with bWait, waits until that changes
     // (with nFilesDone, until nFilesDone has got there, or buffers come back) or
     // the job is stopped. False when stopped.

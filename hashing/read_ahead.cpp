@@ -47,7 +47,11 @@ void CReadAhead::Run(const char* pszPath)
         // Nothing to do until the hashing side gets on: what is sent goes now. With
         // every file in flight handed over, there is nothing to do until room for
         // a batch of new files.
-        m_channel.Publish(m_news, true);
+        if (!m_channel.Publish(m_news, true))
+        {
+            Abort();
+            return;
+        }
         uint64_t nFilesDone = 0;
         if (m_inFlight.empty() && m_nFilesWalked - m_progress.nFilesDone >= m_nMostFiles)
             nFilesDone = m_nFilesWalked - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
@@ -64,6 +68,14 @@ void CReadAhead::Abort()
     for (File& file : m_inFlight)
         m_reader.Close(file.hFile);
     m_inFlight.clear();
+    // News the stopped job no longer takes: its files and buffers are still ours.
+    for (const WalkNews& news : m_news)
+    {
+        m_reader.Close(news.hFile);
+        if (news.pData)
+            m_buffers.push_back(news.pData);
+    }
+    m_news.clear();
     m_channel.GiveBack(m_buffers);
     m_bDone = true;
 }
@@ -227,7 +239,11 @@ bool CReadAhead::Step()
         m_bDone = true;
         bWorked = true;
     }
-    m_channel.Publish(m_news, m_bDone);
+    if (!m_channel.Publish(m_news, m_bDone))
+    {
+        Abort();
+        return false;
+    }
     return bWorked;
 }
 

@@ -282,6 +282,63 @@ TEST_F(HashPipelineTest, PathsQueuedMidJobWaitNewestFirst)
     }
 }
 
+// The descriptors the process has open; -1 where that cannot be told.
+int OpenDescriptorCount()
+{
+#ifdef _WIN32
+    return -1;
+#else
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+#endif
+}
+
+TEST_F(HashPipelineTest, ClosingDropsEverythingInFlight)
+{
+    // Closed once the first result line is in, with big files and many small
+    // ones in flight: nothing more is shown, every file is closed, every buffer
+    // freed (the sanitizer's leak check), and the reader thread ends with the
+    // worker.
+    for (int i = 0; i < 4; ++i)
+        WriteLarge("busy/large" + std::to_string(i), 64ull << 20);
+    for (int i = 0; i < 200; ++i)
+        Write("busy/small" + std::to_string(i), 1000);
+    const int nDescriptors = OpenDescriptorCount();
+    for (const Reading& reading : kManyWays)
+    {
+        SCOPED_TRACE(reading.pszName);
+        auto pOps = std::make_shared<RecordingOps>();
+        auto pWorker = std::make_shared<CHashWorker>(pOps);
+        pWorker->SetReading(reading.reading, reading.bBatched);
+        CHashWorker* pRaw = pWorker.get();
+        size_t nAtClose = 0;
+        pOps->OnRecord(
+            [&](const Record& r)
+            {
+                if (nAtClose == 0 && r.op.kind == WindowOp::ReplaceSel &&
+                    r.op.nID == IDC_RESULT_EDIT)
+                {
+                    pRaw->Abandon();
+                    nAtClose = pOps->Records().size();
+                }
+            });
+        pWorker->EnqueuePath(PathOf("busy").c_str());
+        std::thread worker(HashWorkerProc, pWorker);
+        worker.join();
+        pWorker.reset();
+
+        std::vector<Record> records = pOps->Records();
+        ASSERT_GT(nAtClose, 0u);
+        EXPECT_TRUE(
+            std::none_of(records.begin() + static_cast<std::ptrdiff_t>(nAtClose), records.end(),
+                         [](const Record& r) { return r.op.kind == WindowOp::SetScrollPos; }))
+            << "an item shown after the window closed";
+        EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
+    }
+}
+
 #ifdef _WIN32
 TEST_F(HashPipelineTest, ALockedFileInTheMiddle)
 {
