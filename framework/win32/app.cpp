@@ -20,32 +20,10 @@ std::string ExecutablePath()
 }
 } // namespace
 
-HICON CWinApp::LoadIcon(UINT nIDResource) const
-{
-    return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nIDResource));
-}
-
 BOOL AfxInitRichEdit()
 {
     // Kept for the life of the process: it registers the pane's window class.
     return LoadLibraryA("riched32.dll") != nullptr;
-}
-
-std::string AfxLoadString(UINT nID)
-{
-    std::string text(256, '\0');
-    for (;;)
-    {
-        int nLength =
-            LoadStringA(GetModuleHandleA(nullptr), nID, text.data(), static_cast<int>(text.size()));
-        // A string that filled the buffer may have been cut short.
-        if (nLength < static_cast<int>(text.size()) - 1)
-        {
-            text.resize(nLength > 0 ? nLength : 0);
-            return text;
-        }
-        text.resize(text.size() * 2);
-    }
 }
 
 int AfxWinMain(const char* pszCmdLine)

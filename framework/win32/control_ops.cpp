@@ -1,6 +1,7 @@
 #include "framework/win32/control_ops.h"
 
 #include "framework/backend.h"
+#include "framework/win32/message_box.h"
 
 namespace
 {
@@ -48,24 +49,6 @@ void AppendText(HWND hControl, const char* pszText, BOOL bCanUndo)
     SendMessageA(hControl, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hControl, nullptr, TRUE);
 }
-// The system's box disables its owner while it is up. A zero timer fires once the
-// box's own loop runs, after that: the owner is enabled again then, and takes
-// the user's input beside the box.
-thread_local HWND t_hOwnerToEnable = nullptr;
-
-void CALLBACK EnableOwner(HWND, UINT, UINT_PTR nTimer, DWORD)
-{
-    KillTimer(nullptr, nTimer);
-    if (t_hOwnerToEnable)
-        EnableWindow(t_hOwnerToEnable, TRUE);
-    t_hOwnerToEnable = nullptr;
-}
-
-void EnableOwnerOnceShown(HWND hOwner)
-{
-    t_hOwnerToEnable = hOwner;
-    SetTimer(nullptr, 0, 0, EnableOwner);
-}
 } // namespace
 
 int ControlOps::Apply(const WindowOp& op)
@@ -99,10 +82,9 @@ int ControlOps::Apply(const WindowOp& op)
         break;
     case WindowOp::MessageBox:
     {
-        if (op.nSecond == WindowOp::kOwnerStaysUsable)
-            EnableOwnerOnceShown(m_hDialog);
-        return MessageBoxA(m_hDialog, op.text.c_str(), AfxMessageBoxCaption(op),
-                           static_cast<UINT>(op.nFirst));
+        return ShowMessageBox(m_hDialog, op.text.c_str(), AfxMessageBoxCaption(op),
+                              static_cast<UINT>(op.nFirst),
+                              op.nSecond == WindowOp::kOwnerStaysUsable);
     }
     }
     return 0;

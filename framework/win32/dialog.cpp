@@ -6,7 +6,6 @@
 #include "framework/win32/dialog_window.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -94,21 +93,4 @@ void backend::EndModalDialog(HWND hDialog, int nResult)
 HWND backend::FindDialogControl(HWND hDialog, int nID)
 {
     return GetDlgItem(hDialog, nID);
-}
-
-namespace
-{
-BOOL CALLBACK EndOwnedBox(HWND hWnd, LPARAM lParam)
-{
-    char szClass[8] = {};
-    if (GetWindow(hWnd, GW_OWNER) == reinterpret_cast<HWND>(lParam) &&
-        GetClassNameA(hWnd, szClass, sizeof szClass) && strcmp(szClass, "#32770") == 0)
-        ::EndDialog(hWnd, 0);
-    return TRUE;
-}
-} // namespace
-
-void backend::EndOwnedBoxes(HWND hOwner)
-{
-    EnumThreadWindows(GetCurrentThreadId(), EndOwnedBox, reinterpret_cast<LPARAM>(hOwner));
 }

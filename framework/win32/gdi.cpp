@@ -35,11 +35,6 @@ BOOL CFont::CreatePointFont(int nPointSize, const char* pszFaceName)
     return TRUE;
 }
 
-BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const char* pszNewItem)
-{
-    return AppendMenuA(m_hMenu, nFlags, nIDNewItem, pszNewItem);
-}
-
 struct CPaintDC::Painting
 {
     HWND hWnd;

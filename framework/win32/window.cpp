@@ -2,7 +2,6 @@
 
 #include "framework/controls.h"
 #include "framework/gdi.h"
-#include "framework/win32/dialog_window.h"
 
 void CWnd::GetClientRect(RECT* pRect) const
 {
@@ -39,12 +38,6 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
 {
     return reinterpret_cast<HICON>(SendMessageA(
         m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
-}
-
-CMenu* CWnd::GetSystemMenu(BOOL bRevert) const
-{
-    DialogWindow* pWindow = DialogWindow::FromHandle(m_hWnd);
-    return pWindow && pWindow->Handle() == m_hWnd ? pWindow->SystemMenu(bRevert) : nullptr;
 }
 
 void CWnd::SetDlgItemText(int nID, const char* pszText)
