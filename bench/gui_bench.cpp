@@ -29,8 +29,9 @@
 // A figure that the run was too short to measure is -1.
 #include "app/command_line.h"
 #include "app/kelomd5_app.h"
-#include "framework/qt/dialog_widget.h"
+#include "framework/qt/dialog_window.h"
 #include "framework/qt/entry.h"
+#include "framework/qt/handles.h"
 #include "framework/qt/results_view.h"
 #include "res/resource.h"
 #include "ui/kelomd5_dlg.h"
@@ -244,8 +245,8 @@ bool BenchApplication::notify(QObject* pReceiver, QEvent* pEvent)
 
 void Probe::OnWindowUp()
 {
-    m_pWindow = reinterpret_cast<QWidget*>(m_dlg.m_hWnd);
-    const DialogWidget* pDialog = DialogWidget::FromHandle(m_dlg.m_hWnd);
+    m_pWindow = WidgetOf(m_dlg.m_hWnd);
+    const DialogWindow* pDialog = DialogOf(m_dlg.m_hWnd);
     m_pPane = qobject_cast<ResultsView*>(pDialog->Control(IDC_RESULT_EDIT));
     m_pCurrentFile = qobject_cast<QLineEdit*>(pDialog->Control(IDC_CURRENT_FILE));
     m_pProgress = qobject_cast<QProgressBar*>(pDialog->Control(IDC_PROGRESS));

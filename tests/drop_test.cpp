@@ -1,6 +1,6 @@
 // Reading a drop's list of addresses (text/uri-list) as real senders write it:
 // which addresses name local files, and the exact bytes of their paths.
-#include "framework/qt/drop.h"
+#include "framework/qt/drop_target.h"
 #include "tests/gui/sent_mime_data.h"
 
 #include <gtest/gtest.h>

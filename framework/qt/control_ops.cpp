@@ -1,7 +1,7 @@
 #include "framework/qt/control_ops.h"
 
 #include "framework/backend.h"
-#include "framework/qt/dialog_widget.h"
+#include "framework/qt/dialog_window.h"
 #include "framework/qt/message_box.h"
 #include "framework/qt/results_view.h"
 #include "framework/qt/text.h"

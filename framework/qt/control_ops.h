@@ -7,12 +7,12 @@
 
 #include <map>
 
-class DialogWidget;
+class DialogWindow;
 
 class ControlOps : public WindowOps
 {
 public:
-    explicit ControlOps(DialogWidget* pDialog) : m_pDialog(pDialog) {}
+    explicit ControlOps(DialogWindow* pDialog) : m_pDialog(pDialog) {}
 
     int Apply(const WindowOp& op) override;
 
@@ -27,6 +27,6 @@ private:
     void SetPos(int nID, int nPos);
     void ShowProgress(int nID, const Progress& progress);
 
-    DialogWidget* const m_pDialog;
+    DialogWindow* const m_pDialog;
     std::map<int, Progress> m_progress; // as set: Qt's bar cannot hold an empty range
 };

@@ -1,6 +1,6 @@
 #include "framework/controls.h"
 
-#include "framework/qt/dialog_widget.h"
+#include "framework/qt/handles.h"
 #include "framework/qt/results_view.h"
 
 #include <QColor>
@@ -10,7 +10,7 @@ namespace
 {
 ResultsView* Pane(HWND hWnd)
 {
-    return qobject_cast<ResultsView*>(DialogWidget::WidgetFromHandle(hWnd));
+    return qobject_cast<ResultsView*>(WidgetOf(hWnd));
 }
 } // namespace
 

@@ -1,52 +1,36 @@
 #include "framework/gdi.h"
 
 #include "framework/controls.h"
-#include "framework/qt/dialog_widget.h"
-#include "framework/qt/resources.h"
+#include "framework/qt/handles.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QPainter>
 #include <QPalette>
 
 CFont::~CFont()
 {
-    delete reinterpret_cast<QFont*>(m_hObject);
+    delete Checked(m_hObject);
 }
 
 BOOL CFont::CreatePointFont(int nPointSize, const char* pszFaceName)
 {
-    auto* pFont = new QFont(QString::fromUtf8(pszFaceName));
-    pFont->setPointSizeF(nPointSize / 10.0);
-    delete reinterpret_cast<QFont*>(m_hObject);
-    m_hObject = reinterpret_cast<HFONT>(pFont);
+    auto* pFont = new HFONT__{.font = QFont(QString::fromUtf8(pszFaceName))};
+    pFont->font.setPointSizeF(nPointSize / 10.0);
+    delete Checked(m_hObject);
+    m_hObject = pFont;
     return TRUE;
 }
 
-BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const char* pszNewItem)
-{
-    auto* pItems = reinterpret_cast<SystemMenuItems*>(m_hMenu);
-    if (!pItems)
-        return FALSE;
-    pItems->items.push_back({nFlags, nIDNewItem, pszNewItem ? pszNewItem : ""});
-    return TRUE;
-}
-
-CPaintDC::CPaintDC(CWnd* pWnd)
-    : m_hDC(reinterpret_cast<HDC>(new QPainter(DialogWidget::WidgetFromHandle(pWnd->m_hWnd))))
-{
-}
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hDC(new HDC__(WidgetOf(pWnd->m_hWnd))) {}
 
 CPaintDC::~CPaintDC()
 {
-    delete reinterpret_cast<QPainter*>(m_hDC);
+    delete Checked(m_hDC);
 }
 
 BOOL CPaintDC::DrawIcon(int x, int y, HICON hIcon)
 {
     const int nSize = GetSystemMetrics(SM_CXICON);
-    reinterpret_cast<QPainter*>(m_hDC)->drawPixmap(x, y,
-                                                   IconFromHandle(hIcon).pixmap(nSize, nSize));
+    Checked(m_hDC)->painter.drawPixmap(x, y, IconOf(hIcon).pixmap(nSize, nSize));
     return TRUE;
 }
 

@@ -1,7 +1,7 @@
 #include "framework/qt/message_box.h"
 
 #include "framework/backend.h"
-#include "framework/qt/dialog_widget.h"
+#include "framework/qt/handles.h"
 #include "framework/qt/text.h"
 
 #include <QEventLoop>
@@ -52,7 +52,7 @@ int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption,
 
 void backend::EndOwnedBoxes(HWND hOwner)
 {
-    QWidget* pOwner = DialogWidget::WidgetFromHandle(hOwner);
+    QWidget* pOwner = WidgetOf(hOwner);
     if (!pOwner)
         return;
     for (QMessageBox* pBox : pOwner->findChildren<QMessageBox*>())

@@ -1,6 +1,7 @@
 #include "framework/qt/resources.h"
 
 #include "framework/app.h"
+#include "framework/qt/handles.h"
 #include "framework/res_file.h"
 
 #include <QFile>
@@ -97,10 +98,18 @@ QIcon LoadIconGroup(UINT nID)
 
 // Icons are shared and live as long as the process, as the system's do, and so
 // does the table that holds them: destroyed at exit, it would lose them.
-std::map<UINT, QIcon*>& LoadedIcons()
+std::map<UINT, HICON>& LoadedIcons()
 {
-    static auto* pIcons = new std::map<UINT, QIcon*>;
+    static auto* pIcons = new std::map<UINT, HICON>;
     return *pIcons;
+}
+
+HICON ResourceIconHandle(UINT nID)
+{
+    HICON& hIcon = LoadedIcons()[nID];
+    if (!hIcon)
+        hIcon = new HICON__{.icon = LoadIconGroup(nID)};
+    return hIcon;
 }
 } // namespace
 
@@ -110,22 +119,9 @@ const DLGTEMPLATEEX* FindDialogTemplate(UINT nID)
     return it == Compiled().dialogs.end() ? nullptr : &it->second;
 }
 
-HICON ResourceIconHandle(UINT nID)
-{
-    QIcon*& pIcon = LoadedIcons()[nID];
-    if (!pIcon)
-        pIcon = new QIcon(LoadIconGroup(nID));
-    return reinterpret_cast<HICON>(pIcon);
-}
-
 QIcon ResourceIcon(UINT nID)
 {
-    return IconFromHandle(ResourceIconHandle(nID));
-}
-
-QIcon IconFromHandle(HICON hIcon)
-{
-    return hIcon ? *reinterpret_cast<QIcon*>(hIcon) : QIcon();
+    return IconOf(ResourceIconHandle(nID));
 }
 
 std::string AfxLoadString(UINT nID)

@@ -14,5 +14,3 @@ struct DLGTEMPLATEEX;
 const DLGTEMPLATEEX* FindDialogTemplate(UINT nID);
 // A null icon when there is no such icon group.
 QIcon ResourceIcon(UINT nID);
-HICON ResourceIconHandle(UINT nID);
-QIcon IconFromHandle(HICON hIcon);

@@ -1,8 +1,8 @@
 #include "framework/controls.h"
 
+#include "framework/backend.h"
 #include "framework/gdi.h"
-#include "framework/qt/dialog_widget.h"
-#include "framework/qt/resources.h"
+#include "framework/qt/handles.h"
 #include "framework/qt/results_view.h"
 #include "framework/qt/text.h"
 
@@ -12,11 +12,6 @@
 
 namespace
 {
-QWidget* Widget(HWND hWnd)
-{
-    return DialogWidget::WidgetFromHandle(hWnd);
-}
-
 RECT ToRect(const QPoint& topLeft, const QSize& size)
 {
     return {topLeft.x(), topLeft.y(), topLeft.x() + size.width(), topLeft.y() + size.height()};
@@ -25,12 +20,12 @@ RECT ToRect(const QPoint& topLeft, const QSize& size)
 
 void CWnd::GetClientRect(RECT* pRect) const
 {
-    *pRect = ToRect(QPoint(0, 0), Widget(m_hWnd)->size());
+    *pRect = ToRect(QPoint(0, 0), WidgetOf(m_hWnd)->size());
 }
 
 void CWnd::GetWindowRect(RECT* pRect) const
 {
-    QWidget* pWidget = Widget(m_hWnd);
+    QWidget* pWidget = WidgetOf(m_hWnd);
     if (pWidget->isWindow())
         *pRect = ToRect(pWidget->frameGeometry().topLeft(), pWidget->frameGeometry().size());
     else
@@ -39,7 +34,7 @@ void CWnd::GetWindowRect(RECT* pRect) const
 
 void CWnd::ScreenToClient(RECT* pRect) const
 {
-    QWidget* pWidget = Widget(m_hWnd);
+    QWidget* pWidget = WidgetOf(m_hWnd);
     QPoint topLeft = pWidget->mapFromGlobal(QPoint(pRect->left, pRect->top));
     QPoint bottomRight = pWidget->mapFromGlobal(QPoint(pRect->right, pRect->bottom));
     *pRect = {topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y()};
@@ -48,12 +43,12 @@ void CWnd::ScreenToClient(RECT* pRect) const
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL)
 {
     // Qt takes a negative size as none at all.
-    Widget(m_hWnd)->setGeometry(x, y, std::max(0, nWidth), std::max(0, nHeight));
+    WidgetOf(m_hWnd)->setGeometry(x, y, std::max(0, nWidth), std::max(0, nHeight));
 }
 
 void CWnd::InvalidateRect(const RECT* pRect, BOOL)
 {
-    QWidget* pWidget = Widget(m_hWnd);
+    QWidget* pWidget = WidgetOf(m_hWnd);
     if (pRect)
         pWidget->update(pRect->left, pRect->top, pRect->right - pRect->left,
                         pRect->bottom - pRect->top);
@@ -63,28 +58,19 @@ void CWnd::InvalidateRect(const RECT* pRect, BOOL)
 
 BOOL CWnd::IsIconic() const
 {
-    return Widget(m_hWnd)->isMinimized();
+    return WidgetOf(m_hWnd)->isMinimized();
 }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL)
 {
     // One icon serves both sizes: the desktop picks the image it needs.
-    Widget(m_hWnd)->setWindowIcon(IconFromHandle(hIcon));
+    WidgetOf(m_hWnd)->setWindowIcon(IconOf(hIcon));
     return hIcon;
-}
-
-CMenu* CWnd::GetSystemMenu(BOOL) const
-{
-    DialogWidget* pWindow = DialogWidget::FromHandle(m_hWnd);
-    return pWindow && pWindow->windowFlags().testFlag(Qt::WindowSystemMenuHint)
-               ? pWindow->SystemMenu()
-               : nullptr;
 }
 
 void CWnd::SetDlgItemText(int nID, const char* pszText)
 {
-    DialogWidget* pWindow = DialogWidget::FromHandle(m_hWnd);
-    QWidget* pControl = pWindow ? pWindow->Control(nID) : nullptr;
+    QWidget* pControl = WidgetOf(backend::FindDialogControl(m_hWnd, nID));
     const QString text = FromAnsi(pszText);
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
         pLine->setText(text);
@@ -99,5 +85,5 @@ void CWnd::SetDlgItemText(int nID, const char* pszText)
 void CWnd::SetFont(CFont* pFont, BOOL)
 {
     if (pFont && pFont->m_hObject)
-        Widget(m_hWnd)->setFont(*reinterpret_cast<QFont*>(pFont->m_hObject));
+        WidgetOf(m_hWnd)->setFont(Checked(pFont->m_hObject)->font);
 }

@@ -1,55 +1,41 @@
-// The window of a CDialog: a QDialog holding the template's controls at the
-// template's positions. It turns Qt's events into the messages that the
-// dialog's tables handle, and is the channel's way onto the window thread.
+// What the back end keeps for a dialog window while it runs: a QDialog holding
+// the template's controls at the template's positions, a handle for each, and
+// the system menu. It turns Qt's events into the messages that the dialog's
+// tables handle, and is the channel's way onto the window thread.
 #pragma once
 
 #include "framework/afx.h"
 #include "framework/batched_ops.h"
 #include "framework/gdi.h"
+#include "framework/qt/handles.h"
 
 #include <QDialog>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <map>
-#include <string>
-#include <vector>
 
 class CWnd;
 struct DLGTEMPLATEEX;
 
-// The items that the program appends to a window's system menu.
-struct SystemMenuItems
-{
-    struct Item
-    {
-        UINT nFlags;
-        UINT_PTR nID;
-        std::string text;
-    };
-    std::vector<Item> items;
-};
-
-class DialogWidget : public QDialog, public WindowThread
+class DialogWindow : public QDialog, public WindowThread
 {
 public:
-    DialogWidget(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner);
+    DialogWindow(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner);
+    DialogWindow(const DialogWindow&) = delete;
+    DialogWindow& operator=(const DialogWindow&) = delete;
 
-    static DialogWidget* FromHandle(HWND hWnd);
-    static QWidget* WidgetFromHandle(HWND hWnd) { return reinterpret_cast<QWidget*>(hWnd); }
-    static HWND ToHandle(QWidget* pWidget) { return reinterpret_cast<HWND>(pWidget); }
-
+    HWND Handle() { return &m_handle; }
     // The first control with this id; null when there is none.
-    QWidget* Control(int nID) const;
-    CMenu* SystemMenu() { return &m_systemMenu; }
+    HWND ControlHandle(int nID) const;
+    QWidget* Control(int nID) const { return WidgetOf(ControlHandle(nID)); }
 
     void Post(std::function<void()> fn) override;
     void StartTimer(int nMilliseconds, std::function<void()> fn) override;
 
     // The processing that a message gets when the program's tables leave it.
     LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam);
-    // The program's minimum tracking size, asked for afresh (it covers the frame).
-    void UpdateMinimumSize();
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -65,16 +51,17 @@ protected:
 
 private:
     void CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFont& font);
-    void SendCommand(int nID, int nCode, QWidget* pControl);
+    void SendCommand(int nID, int nCode, HWND hControl);
     void SendSize();
-    void ShowSystemMenu(const QPoint& globalPos);
+    // The program's minimum tracking size, asked for afresh (it covers the frame).
+    void UpdateMinimumSize();
 
     CWnd* const m_pDialog;
     const bool m_bResizable;
-    const bool m_bMinimizeBox;
-    const bool m_bMaximizeBox;
-    std::map<int, QWidget*> m_controls;
-    SystemMenuItems m_systemMenuItems;
+    HWND__ m_handle;
+    std::deque<HWND__> m_controlHandles; // one for each control, in the template's order
+    std::map<int, HWND> m_controls;      // the first control of each id
+    HMENU__ m_systemMenuItems;
     CMenu m_systemMenu;
     QPaintEvent* m_pPaintEvent = nullptr;
     QTimer m_timer;

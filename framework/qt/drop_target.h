@@ -1,9 +1,8 @@
-// Files dropped from a file manager. The drop names them as file: addresses in
-// text/uri-list; the paths are taken from the raw bytes, since a name that is
-// not valid UTF-8 does not survive a round trip through QUrl. Window thread only.
+// The dialog as a drop target for files from a file manager, which the system
+// is on Windows. The drop names them as file: addresses in text/uri-list; the
+// paths are taken from the raw bytes, since a name that is not valid UTF-8 does
+// not survive a round trip through QUrl. Window thread only.
 #pragma once
-
-#include "framework/afx.h"
 
 #include <string>
 #include <vector>
@@ -18,5 +17,3 @@ std::vector<std::string> DroppedPaths(const QMimeData* pMimeData);
 // remove what it sent); any other is refused, so the sender shows it was not
 // taken. The paths taken.
 std::vector<std::string> TakeDrop(QDropEvent* pEvent);
-// A drop handle for the paths; AfxDragFinish releases it.
-HDROP CreateDrop(std::vector<std::string> paths);

@@ -1,10 +1,11 @@
-#include "framework/qt/dialog_widget.h"
+#include "framework/qt/dialog_window.h"
 
 #include "framework/backend.h"
 #include "framework/controls.h"
-#include "framework/qt/drop.h"
+#include "framework/qt/drop_target.h"
 #include "framework/qt/resources.h"
 #include "framework/qt/results_view.h"
+#include "framework/qt/system_menu.h"
 #include "framework/qt/text.h"
 #include "framework/res_file.h"
 #include "framework/shell.h"
@@ -13,9 +14,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QMenu>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWindow>
@@ -83,18 +81,25 @@ protected:
 };
 } // namespace
 
-DialogWidget::DialogWidget(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner)
-    : QDialog(pOwner), m_pDialog(pDialog), m_bResizable(dialogTemplate.style & WS_THICKFRAME),
-      m_bMinimizeBox(dialogTemplate.style & WS_MINIMIZEBOX),
-      m_bMaximizeBox(dialogTemplate.style & WS_MAXIMIZEBOX)
+DialogWindow::DialogWindow(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner)
+    : QDialog(pOwner), m_pDialog(pDialog), m_bResizable(dialogTemplate.style & WS_THICKFRAME)
 {
+    m_handle.pWidget = this;
+    m_handle.pDialog = this;
+    m_systemMenuItems.bSize = m_bResizable;
+    m_systemMenuItems.bMinimize = dialogTemplate.style & WS_MINIMIZEBOX;
+    m_systemMenuItems.bMaximize = dialogTemplate.style & WS_MAXIMIZEBOX;
+
     Qt::WindowFlags flags =
         (pOwner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (dialogTemplate.style & WS_SYSMENU)
+    {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (m_bMinimizeBox)
+        m_handle.pSystemMenu = &m_systemMenu;
+    }
+    if (m_systemMenuItems.bMinimize)
         flags |= Qt::WindowMinimizeButtonHint;
-    if (m_bMaximizeBox)
+    if (m_systemMenuItems.bMaximize)
         flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
     setWindowTitle(QString::fromStdU16String(dialogTemplate.title));
@@ -120,13 +125,13 @@ DialogWidget::DialogWidget(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, Q
     CreateControls(dialogTemplate, font);
     setAcceptDrops(dialogTemplate.exStyle & WS_EX_ACCEPTFILES);
 
-    m_systemMenu.m_hMenu = reinterpret_cast<HMENU>(&m_systemMenuItems);
+    m_systemMenu.m_hMenu = &m_systemMenuItems;
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { std::exchange(m_fnTimer, nullptr)(); });
 }
 
-void DialogWidget::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFont& font)
+void DialogWindow::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFont& font)
 {
     const BaseUnits units = MeasureBaseUnits(font);
     for (const DLGITEMTEMPLATEEX& item : dialogTemplate.items)
@@ -138,6 +143,7 @@ void DialogWidget::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFo
             item.title.bOrdinal ? QString() : QString::fromStdU16String(item.title.text);
         QRect geometry = ToPixels(units, item.x, item.y, item.cx, item.cy);
         QWidget* pWidget = nullptr;
+        const HWND hControl = &m_controlHandles.emplace_back();
 
         if (className == u"static")
         {
@@ -146,8 +152,8 @@ void DialogWidget::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFo
             {
                 auto* pClickable = new ClickableLabel(this);
                 const int nID = item.id;
-                pClickable->m_fnClicked = [this, nID, pClickable]
-                { SendCommand(nID, STN_CLICKED, pClickable); };
+                pClickable->m_fnClicked = [this, nID, hControl]
+                { SendCommand(nID, STN_CLICKED, hControl); };
                 pLabel = pClickable;
             }
             else
@@ -206,7 +212,7 @@ void DialogWidget::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFo
             pButton->setDefault(bDefault);
             const int nID = item.id;
             connect(pButton, &QPushButton::clicked, this,
-                    [this, nID, pButton] { SendCommand(nID, BN_CLICKED, pButton); });
+                    [this, nID, hControl] { SendCommand(nID, BN_CLICKED, hControl); });
             pWidget = pButton;
         }
         else
@@ -222,41 +228,35 @@ void DialogWidget::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFo
         pWidget->setProperty("controlId", item.id);
         pWidget->setGeometry(geometry);
         pWidget->setVisible(item.style & WS_VISIBLE);
-        m_controls.emplace(item.id, pWidget);
+        hControl->pWidget = pWidget;
+        m_controls.emplace(item.id, hControl);
     }
 }
 
-DialogWidget* DialogWidget::FromHandle(HWND hWnd)
-{
-    QWidget* pWidget = WidgetFromHandle(hWnd);
-    return pWidget ? dynamic_cast<DialogWidget*>(pWidget->window()) : nullptr;
-}
-
-QWidget* DialogWidget::Control(int nID) const
+HWND DialogWindow::ControlHandle(int nID) const
 {
     auto it = m_controls.find(nID);
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-void DialogWidget::Post(std::function<void()> fn)
+void DialogWindow::Post(std::function<void()> fn)
 {
     // Dropped with the widget if it goes first.
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
-void DialogWidget::StartTimer(int nMilliseconds, std::function<void()> fn)
+void DialogWindow::StartTimer(int nMilliseconds, std::function<void()> fn)
 {
     m_fnTimer = std::move(fn);
     m_timer.start(nMilliseconds);
 }
 
-void DialogWidget::SendCommand(int nID, int nCode, QWidget* pControl)
+void DialogWindow::SendCommand(int nID, int nCode, HWND hControl)
 {
-    m_pDialog->WindowProc(WM_COMMAND, MAKEWPARAM(nID, nCode),
-                          reinterpret_cast<LPARAM>(ToHandle(pControl)));
+    m_pDialog->WindowProc(WM_COMMAND, MAKEWPARAM(nID, nCode), reinterpret_cast<LPARAM>(hControl));
 }
 
-LRESULT DialogWidget::DefaultProcessing(UINT message, WPARAM wParam, LPARAM)
+LRESULT DialogWindow::DefaultProcessing(UINT message, WPARAM wParam, LPARAM)
 {
     switch (message)
     {
@@ -299,7 +299,7 @@ LRESULT DialogWidget::DefaultProcessing(UINT message, WPARAM wParam, LPARAM)
     return 0;
 }
 
-void DialogWidget::UpdateMinimumSize()
+void DialogWindow::UpdateMinimumSize()
 {
     if (!m_bResizable)
         return;
@@ -313,14 +313,14 @@ void DialogWidget::UpdateMinimumSize()
                    std::max(0, info.ptMinTrackSize.y - frame.height()));
 }
 
-void DialogWidget::closeEvent(QCloseEvent* pEvent)
+void DialogWindow::closeEvent(QCloseEvent* pEvent)
 {
     // The close box is a system command; the dialog's tables decide.
     pEvent->ignore();
     m_pDialog->WindowProc(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void DialogWidget::keyPressEvent(QKeyEvent* pEvent)
+void DialogWindow::keyPressEvent(QKeyEvent* pEvent)
 {
     switch (pEvent->key())
     {
@@ -345,7 +345,7 @@ void DialogWidget::keyPressEvent(QKeyEvent* pEvent)
     QWidget::keyPressEvent(pEvent);
 }
 
-void DialogWidget::SendSize()
+void DialogWindow::SendSize()
 {
     if (isMinimized())
     {
@@ -357,104 +357,62 @@ void DialogWidget::SendSize()
     UpdateMinimumSize();
 }
 
-void DialogWidget::resizeEvent(QResizeEvent* pEvent)
+void DialogWindow::resizeEvent(QResizeEvent* pEvent)
 {
     QDialog::resizeEvent(pEvent);
     SendSize();
 }
 
-void DialogWidget::changeEvent(QEvent* pEvent)
+void DialogWindow::changeEvent(QEvent* pEvent)
 {
     QDialog::changeEvent(pEvent);
     if (pEvent->type() == QEvent::WindowStateChange)
         SendSize();
 }
 
-void DialogWidget::showEvent(QShowEvent* pEvent)
+void DialogWindow::showEvent(QShowEvent* pEvent)
 {
     QDialog::showEvent(pEvent);
     UpdateMinimumSize();
 }
 
-void DialogWidget::paintEvent(QPaintEvent* pEvent)
+void DialogWindow::paintEvent(QPaintEvent* pEvent)
 {
     m_pPaintEvent = pEvent;
     m_pDialog->WindowProc(WM_PAINT, 0, 0);
     m_pPaintEvent = nullptr;
 }
 
-void DialogWidget::contextMenuEvent(QContextMenuEvent* pEvent)
+void DialogWindow::contextMenuEvent(QContextMenuEvent* pEvent)
 {
     pEvent->accept();
-    ShowSystemMenu(pEvent->globalPos());
+    PopUpSystemMenu(this, m_systemMenuItems, pEvent->globalPos(),
+                    [this](UINT_PTR nID) { m_pDialog->WindowProc(WM_SYSCOMMAND, nID, 0); });
 }
 
-void DialogWidget::ShowSystemMenu(const QPoint& globalPos)
-{
-    auto* pMenu = new QMenu(this);
-    pMenu->setObjectName(QStringLiteral("systemMenu"));
-    pMenu->setAttribute(Qt::WA_DeleteOnClose);
-    const bool bChinese = QLocale().language() == QLocale::Chinese;
-    auto addItem = [this, pMenu](UINT_PTR nID, const QString& text, bool bEnabled)
-    {
-        QAction* pAction = pMenu->addAction(text);
-        pAction->setData(QVariant::fromValue<qulonglong>(nID));
-        pAction->setEnabled(bEnabled);
-        // Once the menu has gone, as the system posts the command.
-        connect(pAction, &QAction::triggered, this,
-                [this, nID]
-                {
-                    QMetaObject::invokeMethod(
-                        this, [this, nID] { m_pDialog->WindowProc(WM_SYSCOMMAND, nID, 0); },
-                        Qt::QueuedConnection);
-                });
-    };
-    auto standardText = [bChinese](const char* pszEnglish, const char* pszChinese)
-    { return QString::fromUtf8(bChinese ? pszChinese : pszEnglish); };
-
-    const bool bMinimized = isMinimized();
-    const bool bMaximized = isMaximized();
-    if (m_bMinimizeBox || m_bMaximizeBox)
-        addItem(SC_RESTORE, standardText("&Restore", "还原(&R)"), bMinimized || bMaximized);
-    addItem(SC_MOVE, standardText("&Move", "移动(&M)"), !bMaximized);
-    if (m_bResizable)
-        addItem(SC_SIZE, standardText("&Size", "大小(&S)"), !bMinimized && !bMaximized);
-    if (m_bMinimizeBox)
-        addItem(SC_MINIMIZE, standardText("Mi&nimize", "最小化(&N)"), !bMinimized);
-    if (m_bMaximizeBox)
-        addItem(SC_MAXIMIZE, standardText("Ma&ximize", "最大化(&X)"), !bMaximized);
-    pMenu->addSeparator();
-    addItem(SC_CLOSE, standardText("&Close\tAlt+F4", "关闭(&C)\tAlt+F4"), true);
-    for (const SystemMenuItems::Item& item : m_systemMenuItems.items)
-    {
-        if (item.nFlags & MF_SEPARATOR)
-            pMenu->addSeparator();
-        else
-            addItem(item.nID, QString::fromStdString(item.text), true);
-    }
-    pMenu->popup(globalPos);
-}
-
-void DialogWidget::dragEnterEvent(QDragEnterEvent* pEvent)
+void DialogWindow::dragEnterEvent(QDragEnterEvent* pEvent)
 {
     TakeDrop(pEvent);
 }
 
-void DialogWidget::dragMoveEvent(QDragMoveEvent* pEvent)
+void DialogWindow::dragMoveEvent(QDragMoveEvent* pEvent)
 {
     TakeDrop(pEvent);
 }
 
-void DialogWidget::dropEvent(QDropEvent* pEvent)
+void DialogWindow::dropEvent(QDropEvent* pEvent)
 {
     std::vector<std::string> paths = TakeDrop(pEvent);
     if (paths.empty())
         return;
-    m_pDialog->WindowProc(WM_DROPFILES, reinterpret_cast<WPARAM>(CreateDrop(std::move(paths))), 0);
+    // The window's message map takes the drop and releases it (AfxDragFinish).
+    const HDROP hDrop = new HDROP__{.paths = std::move(paths)};
+    m_pDialog->WindowProc(WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
 }
 
 LRESULT backend::DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DialogWidget* pWindow = dynamic_cast<DialogWidget*>(DialogWidget::WidgetFromHandle(hWnd));
+    // A control has no processing of its own here.
+    DialogWindow* pWindow = DialogOf(hWnd);
     return pWindow ? pWindow->DefaultProcessing(message, wParam, lParam) : 0;
 }
