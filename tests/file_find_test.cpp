@@ -1,7 +1,5 @@
-#include "framework/file_find.h"
 #include "tests/descriptor_limit.h"
-
-#include <gtest/gtest.h>
+#include "tests/file_find_contract.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,18 +20,11 @@
 #include <utility>
 #include <vector>
 
+extern const char kPathSeparator = '/';
+extern const size_t kPathLimit = PATH_MAX;
+
 namespace
 {
-
-std::string ReadAll(FILE* pFile)
-{
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pFile)) > 0)
-        text.append(buffer, n);
-    return text;
-}
 
 void WriteAt(int nDirFd, const std::string& name, const std::string& content)
 {
@@ -43,7 +34,7 @@ void WriteAt(int nDirFd, const std::string& name, const std::string& content)
     close(fd);
 }
 
-void WriteFile(const std::string& path, const std::string& content)
+void WritePath(const std::string& path, const std::string& content)
 {
     WriteAt(AT_FDCWD, path, content);
 }
@@ -60,18 +51,6 @@ void MakeSocket(const std::string& path)
     close(nSocket);
 }
 
-bool MoveTo(CFileFind& find, const std::string& name)
-{
-    BOOL bMore = TRUE;
-    while (bMore)
-    {
-        bMore = find.FindNextFile();
-        if (find.GetFileName() == name)
-            return true;
-    }
-    return false;
-}
-
 int OpenDescriptorCount()
 {
     DIR* pDir = opendir("/proc/self/fd");
@@ -82,77 +61,136 @@ int OpenDescriptorCount()
     return n;
 }
 
-struct Seen
+// One of every kind of entry a folder can hold.
+void MakeKinds(const FileFindTest& test)
 {
-    bool bDir;
-    unsigned long long nLength;
-    bool operator==(const Seen&) const = default;
-};
+    WritePath(test.Path("file"), "12345");
+    ASSERT_EQ(mkdir(test.Path("dir").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(test.Path("fifo").c_str(), 0644), 0);
 
-// Every entry of a finished search by name; a name listed twice fails the test.
-std::map<std::string, Seen> Collect(CFileFind& find)
-{
-    std::map<std::string, Seen> seen;
-    BOOL bMore = TRUE;
-    while (bMore)
-    {
-        bMore = find.FindNextFile();
-        bool bInserted =
-            seen.emplace(find.GetFileName(), Seen{find.IsDirectory() != FALSE, find.GetLength()})
-                .second;
-        EXPECT_TRUE(bInserted) << "listed twice: " << find.GetFileName();
-    }
-    return seen;
+    ASSERT_NO_FATAL_FAILURE(MakeSocket(test.Path("sock")));
+
+    const std::pair<const char*, const char*> links[] = {
+        {"file", "lfile"},    {"dir", "ldir"},      {".", "lself"},    {"nowhere", "lbroken"},
+        {"lloop2", "lloop1"}, {"lloop1", "lloop2"}, {"fifo", "lfifo"}, {"/dev/null", "ldev"},
+    };
+    for (const auto& [target, name] : links)
+        ASSERT_EQ(symlink(target, test.Path(name).c_str()), 0) << name;
 }
 
-class FileFindTest : public ::testing::Test
+} // namespace
+
+void FileFindTest::SetUp()
 {
-protected:
-    void SetUp() override
+    char* pszCwd = getcwd(nullptr, 0);
+    m_cwd = pszCwd;
+    free(pszCwd);
+    std::string pattern = ::testing::TempDir() + "file_find_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    // Resolved, because getcwd() reports the resolved form.
+    char* pszReal = realpath(pattern.c_str(), nullptr);
+    m_dir = pszReal;
+    free(pszReal);
+}
+
+void FileFindTest::TearDown()
+{
+    EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+    std::system(("rm -rf '" + m_dir + "'").c_str());
+}
+
+std::string FileFindTest::Path(const std::string& relative) const
+{
+    return m_dir + "/" + relative;
+}
+
+void FileFindTest::MakeFolder(const std::string& relative) const
+{
+    ASSERT_EQ(mkdir(Path(relative).c_str(), 0755), 0) << relative << ": " << strerror(errno);
+}
+
+void FileFindTest::WriteFile(const std::string& relative, const std::string& content) const
+{
+    WritePath(Path(relative), content);
+}
+
+void FileFindTest::WriteSparse(const std::string& relative, unsigned long long nLength) const
+{
+    int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << relative << ": " << strerror(errno);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(nLength)), 0) << strerror(errno);
+    close(fd);
+}
+
+void FileFindTest::RemoveFile(const std::string& relative) const
+{
+    ASSERT_EQ(unlink(Path(relative).c_str()), 0) << relative << ": " << strerror(errno);
+}
+
+void FileFindTest::SetCurrentFolder(const std::string& path) const
+{
+    ASSERT_EQ(chdir(path.c_str()), 0) << path << ": " << strerror(errno);
+}
+
+int FileFindTest::OpenHandles()
+{
+    return OpenDescriptorCount();
+}
+
+const std::vector<std::string>& FileFindTest::OddNames()
+{
+    // Nothing in a name is a pattern here.
+    static const std::vector<std::string> names = {
+        "a",           "*",        "?",         "[ab]",      "back\\slash",
+        "say \"hi\"",  " padded ", "new\nline", "tab\tname", "\xff\xfe",
+        "caf\xc3\xa9", "%s%n",     "-rf",       ".hidden",   "...",
+    };
+    return names;
+}
+
+// Far deeper than PATH_MAX allows a path to reach.
+const int FileFindTest::kDeepChain = 10000;
+
+void FileFindTest::MakeChain() const
+{
+    // Built relative to descriptors: no path to a deep folder fits in PATH_MAX.
+    int fd = open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kDeepChain; ++i)
     {
-        char* pszCwd = getcwd(nullptr, 0);
-        m_cwd = pszCwd;
-        free(pszCwd);
-        std::string pattern = ::testing::TempDir() + "file_find_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        // Resolved, because getcwd() reports the resolved form.
-        char* pszReal = realpath(pattern.c_str(), nullptr);
-        m_dir = pszReal;
-        free(pszReal);
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
+        int nNext = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        ASSERT_GE(nNext, 0) << i;
+        fd = nNext;
     }
+    WriteAt(fd, "leaf", kLeaf);
+    close(fd);
+}
 
-    void TearDown() override
+void FileFindTest::RemoveChain() const
+{
+    // Taken down the way it was built; rm -rf takes seconds at this depth.
+    std::vector<int> fds{open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    for (int i = 0; i < kDeepChain && fds.back() >= 0; ++i)
+        fds.push_back(openat(fds.back(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(fds.back(), 0);
+    EXPECT_EQ(unlinkat(fds.back(), "leaf", 0), 0);
+    close(fds.back());
+    fds.pop_back();
+    for (; !fds.empty(); fds.pop_back())
     {
-        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        EXPECT_EQ(unlinkat(fds.back(), "d", AT_REMOVEDIR), 0);
+        close(fds.back());
     }
+}
 
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-
-    // One of every kind of entry a folder can hold.
-    void MakeKinds()
-    {
-        WriteFile(Path("file"), "12345");
-        ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
-        ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
-
-        ASSERT_NO_FATAL_FAILURE(MakeSocket(Path("sock")));
-
-        const std::pair<const char*, const char*> links[] = {
-            {"file", "lfile"},    {"dir", "ldir"},      {".", "lself"},    {"nowhere", "lbroken"},
-            {"lloop2", "lloop1"}, {"lloop1", "lloop2"}, {"fifo", "lfifo"}, {"/dev/null", "ldev"},
-        };
-        for (const auto& [target, name] : links)
-            ASSERT_EQ(symlink(target, Path(name).c_str()), 0) << name;
-    }
-
-    std::string m_cwd;
-    std::string m_dir;
-};
+namespace
+{
 
 TEST_F(FileFindTest, ListingKeepsFilesAndFoldersOnly)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeKinds());
+    ASSERT_NO_FATAL_FAILURE(MakeKinds(*this));
     CFileFind find;
     ASSERT_TRUE(find.FindEntries(m_dir.c_str()));
     std::map<std::string, Seen> expected = {
@@ -160,12 +198,12 @@ TEST_F(FileFindTest, ListingKeepsFilesAndFoldersOnly)
         {"file", {false, 5}}, {"lfile", {false, 5}}, // under the link's own name, with the target's
                                                      // length
     };
-    EXPECT_EQ(Collect(find), expected);
+    EXPECT_EQ(Collect(find, m_dir), expected);
 }
 
-TEST_F(FileFindTest, FindFileFollowsTheGivenPathAndFindsOnlyFilesAndFolders)
+TEST_F(FileFindTest, FindFileFollowsTheGivenLinkAndFindsOnlyFilesAndFolders)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeKinds());
+    ASSERT_NO_FATAL_FAILURE(MakeKinds(*this));
     struct Case
     {
         const char* pszName;
@@ -174,13 +212,10 @@ TEST_F(FileFindTest, FindFileFollowsTheGivenPathAndFindsOnlyFilesAndFolders)
         unsigned long long nLength;
         int nErrno;
     } cases[] = {
-        {"file", true, false, 5, 0},          {"dir", true, true, 0, 0},
         {"lfile", true, false, 5, 0},         {"ldir", true, true, 0, 0},
-        {"dir/", true, true, 0, 0},           {"file/", false, false, 0, ENOTDIR},
-        {"missing", false, false, 0, ENOENT}, {"lbroken", false, false, 0, ENOENT},
-        {"lloop1", false, false, 0, ELOOP},   {"fifo", false, false, 0, ENOENT},
-        {"lfifo", false, false, 0, ENOENT},   {"sock", false, false, 0, ENOENT},
-        {"ldev", false, false, 0, ENOENT},
+        {"lbroken", false, false, 0, ENOENT}, {"lloop1", false, false, 0, ELOOP},
+        {"fifo", false, false, 0, ENOENT},    {"lfifo", false, false, 0, ENOENT},
+        {"sock", false, false, 0, ENOENT},    {"ldev", false, false, 0, ENOENT},
     };
     for (const Case& c : cases)
     {
@@ -196,80 +231,24 @@ TEST_F(FileFindTest, FindFileFollowsTheGivenPathAndFindsOnlyFilesAndFolders)
             continue;
         }
         EXPECT_FALSE(find.FindNextFile());
-        std::string name = c.pszName;
-        if (name.back() == '/')
-            name.pop_back();
-        EXPECT_STREQ(find.GetFileName(), name.c_str());
-        EXPECT_EQ(find.GetFilePath(), Path(name));
+        EXPECT_STREQ(find.GetFileName(), c.pszName);
+        EXPECT_EQ(find.GetFilePath(), Path(c.pszName));
         EXPECT_EQ(find.IsDirectory() != FALSE, c.bDir);
         EXPECT_EQ(find.GetLength(), c.nLength);
     }
 }
 
-TEST_F(FileFindTest, OddNamesPassThroughByteForByte)
+TEST_F(FileFindTest, RelativePathsComeBackAbsoluteAsSpelled)
 {
-    // "a" is there so that a "*" or "?" taken as a wildcard would find the wrong file.
-    const std::vector<std::string> names = {
-        "a",           "*",        "?",         "[ab]",      "back\\slash",
-        "say \"hi\"",  " padded ", "new\nline", "tab\tname", "\xff\xfe",
-        "caf\xc3\xa9", "%s%n",     "-rf",       ".hidden",   "...",
-    };
-    for (size_t i = 0; i < names.size(); ++i)
-        WriteFile(Path(names[i]), "content " + std::to_string(i));
-    auto contentOf = [&](const std::string& name)
-    {
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name)
-                return "content " + std::to_string(i);
-        return std::string("not in the table");
-    };
-
-    CFileFind find;
-    ASSERT_TRUE(find.FindEntries(m_dir.c_str()));
-    std::set<std::string> listed;
-    BOOL bMore = TRUE;
-    while (bMore)
-    {
-        bMore = find.FindNextFile();
-        if (find.IsDots())
-            continue;
-        std::string name = find.GetFileName();
-        listed.insert(name);
-        EXPECT_EQ(find.GetFilePath(), Path(name));
-        FILE* pFile = find.OpenFile();
-        ASSERT_NE(pFile, nullptr) << name << ": " << strerror(errno);
-        EXPECT_EQ(ReadAll(pFile), contentOf(name));
-        fclose(pFile);
-    }
-    EXPECT_EQ(listed, std::set<std::string>(names.begin(), names.end()));
-
-    for (const std::string& name : names)
-    {
-        SCOPED_TRACE(name);
-        CFileFind one;
-        ASSERT_TRUE(one.FindFile(Path(name).c_str()));
-        EXPECT_FALSE(one.FindNextFile());
-        EXPECT_EQ(one.GetFileName(), name);
-        FILE* pFile = one.OpenFile();
-        ASSERT_NE(pFile, nullptr);
-        EXPECT_EQ(ReadAll(pFile), contentOf(name));
-        fclose(pFile);
-    }
-}
-
-TEST_F(FileFindTest, RelativePathsComeBackAbsolute)
-{
-    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
-    WriteFile(Path("file"), "x");
-    WriteFile(Path("sub/inner"), "y");
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("sub"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("file", "x"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("sub/inner", "y"));
     struct Case
     {
         std::string cwd;
         std::string path;
         std::string expected;
     } cases[] = {
-        {m_dir, "file", Path("file")},
-        {m_dir, "sub/inner", Path("sub/inner")},
         {m_dir, "./sub//inner", Path("sub/inner")},
         {m_dir + "/sub", "../file", Path("sub/../file")},
         {"/", m_dir.substr(1) + "/file", Path("file")}, // no "//" from a cwd of "/"
@@ -285,53 +264,14 @@ TEST_F(FileFindTest, RelativePathsComeBackAbsolute)
         EXPECT_EQ(find.GetFilePath(), c.expected);
     }
 
-    ASSERT_EQ(chdir(m_dir.c_str()), 0);
     CFileFind find;
-    ASSERT_TRUE(find.FindEntries("sub"));
-    std::set<std::string> paths;
-    BOOL bMore = TRUE;
-    while (bMore)
-    {
-        bMore = find.FindNextFile();
-        paths.insert(find.GetFilePath());
-    }
-    EXPECT_EQ(paths, (std::set<std::string>{Path("sub/."), Path("sub/.."), Path("sub/inner")}));
-
     ASSERT_TRUE(find.FindEntries("/"));
-    bMore = TRUE;
+    BOOL bMore = TRUE;
     while (bMore)
     {
         bMore = find.FindNextFile();
         EXPECT_EQ(find.GetFilePath(), "/" + std::string(find.GetFileName()));
     }
-}
-
-TEST_F(FileFindTest, FindNextFileSaysWhetherMoreFollow)
-{
-    ASSERT_EQ(mkdir(Path("one").c_str(), 0755), 0);
-    WriteFile(Path("one/only"), "");
-
-    CFileFind find;
-    ASSERT_TRUE(find.FindEntries(Path("one").c_str()));
-    std::vector<BOOL> results;
-    std::set<std::string> names;
-    for (int i = 0; i < 3; ++i)
-    {
-        results.push_back(find.FindNextFile());
-        names.insert(find.GetFileName());
-    }
-    EXPECT_EQ(results, (std::vector<BOOL>{TRUE, TRUE, FALSE}));
-    EXPECT_EQ(names, (std::set<std::string>{".", "..", "only"}));
-    // The last entry stays current.
-    std::string last = find.GetFileName();
-    EXPECT_FALSE(find.FindNextFile());
-    EXPECT_EQ(find.GetFileName(), last);
-
-    find.Close();
-    EXPECT_FALSE(find.FindNextFile());
-    ASSERT_TRUE(find.FindFile(Path("one/only").c_str()));
-    EXPECT_FALSE(find.FindNextFile());
-    EXPECT_STREQ(find.GetFileName(), "only");
 }
 
 TEST_F(FileFindTest, OpenFileRefusesWhatIsNoLongerARegularFile)
@@ -353,7 +293,7 @@ TEST_F(FileFindTest, OpenFileRefusesWhatIsNoLongerARegularFile)
         for (bool bListed : {false, true})
         {
             SCOPED_TRACE(std::string(kind) + (bListed ? ", listed" : ", given by path"));
-            WriteFile(Path("x"), "x");
+            WritePath(Path("x"), "x");
             CFileFind find;
             if (bListed)
             {
@@ -392,169 +332,41 @@ TEST_F(FileFindTest, OpenFileRefusesWhatIsNoLongerARegularFile)
     EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
 }
 
-TEST_F(FileFindTest, SearchesReachTheirEntriesThroughAnotherSearch)
+TEST_F(FileFindTest, SearchesFollowOnlyTheLinksTheyAreGiven)
 {
-    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(Path("sub/deeper").c_str(), 0755), 0);
-    WriteFile(Path("sub/inner"), "xyz");
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("sub"));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("sub/deeper"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("sub/inner", "xyz"));
     ASSERT_EQ(symlink("sub", Path("lsub").c_str()), 0);
     int nDescriptors = OpenDescriptorCount();
-
-    auto moveTo = [](CFileFind& find, const std::string& name)
     {
-        BOOL bMore = TRUE;
-        while (bMore)
-        {
-            bMore = find.FindNextFile();
-            if (find.GetFileName() == name)
-                return true;
-        }
-        return false;
-    };
+        // A link to a folder given as a path is followed, down into the folder too.
+        CFileFind link;
+        ASSERT_TRUE(link.FindFile(Path("lsub").c_str()));
+        link.FindNextFile();
+        CFileFind sub;
+        ASSERT_TRUE(sub.FindEntries(link));
+        std::map<std::string, Seen> expected = {
+            {".", {true, 0}}, {"..", {true, 0}}, {"deeper", {true, 0}}, {"inner", {false, 3}}};
+        EXPECT_EQ(Collect(sub, Path("lsub")), expected);
 
-    CFileFind top;
-    ASSERT_TRUE(top.FindEntries(m_dir.c_str()));
-    ASSERT_TRUE(moveTo(top, "sub"));
-    CFileFind sub;
-    ASSERT_TRUE(sub.FindEntries(top));
-    ASSERT_TRUE(moveTo(sub, "inner"));
-    EXPECT_EQ(sub.GetFilePath(), Path("sub/inner"));
-
-    CFileFind one;
-    ASSERT_TRUE(one.FindFile(sub));
-    EXPECT_FALSE(one.FindNextFile());
-    EXPECT_EQ(one.GetFilePath(), Path("sub/inner"));
-    EXPECT_EQ(one.GetLength(), 3u);
-    FILE* pFile = one.OpenFile();
-    ASSERT_NE(pFile, nullptr);
-    EXPECT_EQ(ReadAll(pFile), "xyz");
-    fclose(pFile);
-
-    CFileFind notFolder;
-    EXPECT_FALSE(notFolder.FindEntries(sub));
-    EXPECT_EQ(errno, ENOTDIR);
-
-    // A search may descend into its own current entry.
-    ASSERT_TRUE(top.FindEntries(top));
-    std::map<std::string, Seen> expected = {
-        {".", {true, 0}}, {"..", {true, 0}}, {"deeper", {true, 0}}, {"inner", {false, 3}}};
-    EXPECT_EQ(Collect(top), expected);
-
-    // A link to a folder given as a path is followed, down into the folder too.
-    CFileFind link;
-    ASSERT_TRUE(link.FindFile(Path("lsub").c_str()));
-    link.FindNextFile();
-    ASSERT_TRUE(sub.FindEntries(link));
-    EXPECT_EQ(Collect(sub), expected);
-
-    // A listed folder swapped for a link afterwards is not entered.
-    ASSERT_TRUE(top.FindEntries(Path("sub").c_str()));
-    ASSERT_TRUE(moveTo(top, "deeper"));
-    ASSERT_EQ(rmdir(Path("sub/deeper").c_str()), 0);
-    ASSERT_EQ(symlink(".", Path("sub/deeper").c_str()), 0);
-    EXPECT_FALSE(sub.FindEntries(top));
-    EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << strerror(errno);
-
-    // Entries gone since they were listed.
-    ASSERT_TRUE(top.FindEntries(Path("sub").c_str()));
-    ASSERT_TRUE(moveTo(top, "inner"));
-    ASSERT_EQ(unlink(Path("sub/inner").c_str()), 0);
-    EXPECT_EQ(top.OpenFile(), nullptr);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(one.FindFile(top));
-    EXPECT_EQ(errno, ENOENT);
-
-    top.Close();
-    sub.Close();
-    one.Close();
-    link.Close();
+        // A listed folder swapped for a link afterwards is not entered.
+        CFileFind top;
+        ASSERT_TRUE(top.FindEntries(Path("sub").c_str()));
+        ASSERT_TRUE(MoveTo(top, "deeper"));
+        ASSERT_EQ(rmdir(Path("sub/deeper").c_str()), 0);
+        ASSERT_EQ(symlink(".", Path("sub/deeper").c_str()), 0);
+        EXPECT_FALSE(sub.FindEntries(top));
+        EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << strerror(errno);
+    }
     EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
-}
-
-TEST_F(FileFindTest, WalksFarDeeperThanThePathLimit)
-{
-    constexpr int kDepth = 10000;
-
-    // Built relative to descriptors: no path to a deep folder fits in PATH_MAX.
-    int fd = open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    for (int i = 0; i < kDepth; ++i)
-    {
-        ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
-        int nNext = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(fd);
-        ASSERT_GE(nNext, 0) << i;
-        fd = nNext;
-    }
-    WriteAt(fd, "leaf", "at the bottom");
-    close(fd);
-    int nDescriptors = OpenDescriptorCount();
-
-    std::vector<std::unique_ptr<CFileFind>> levels;
-    levels.push_back(std::make_unique<CFileFind>());
-    ASSERT_TRUE(levels.back()->FindEntries(m_dir.c_str()));
-    for (int i = 0; i < kDepth; ++i)
-    {
-        CFileFind& level = *levels.back();
-        bool bFound = false;
-        BOOL bMore = TRUE;
-        while (bMore && !bFound)
-        {
-            bMore = level.FindNextFile();
-            bFound = level.IsDirectory() && !level.IsDots();
-        }
-        ASSERT_TRUE(bFound) << "level " << i;
-        levels.push_back(std::make_unique<CFileFind>());
-        ASSERT_TRUE(levels.back()->FindEntries(level)) << "level " << i << ": " << strerror(errno);
-    }
-
-    std::string expectedPath = m_dir;
-    for (int i = 0; i < kDepth; ++i)
-        expectedPath += "/d";
-    expectedPath += "/leaf";
-    ASSERT_GT(expectedPath.size(), static_cast<size_t>(PATH_MAX));
-
-    CFileFind& bottom = *levels.back();
-    std::set<std::string> names;
-    BOOL bMore = TRUE;
-    while (bMore)
-    {
-        bMore = bottom.FindNextFile();
-        names.insert(bottom.GetFileName());
-        if (bottom.IsDots())
-            continue;
-        EXPECT_EQ(bottom.GetFilePath(), expectedPath);
-        EXPECT_EQ(bottom.GetLength(), 13u);
-        FILE* pFile = bottom.OpenFile();
-        ASSERT_NE(pFile, nullptr) << strerror(errno);
-        EXPECT_EQ(ReadAll(pFile), "at the bottom");
-        fclose(pFile);
-    }
-    EXPECT_EQ(names, (std::set<std::string>{".", "..", "leaf"}));
-
-    levels.clear();
-    EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
-
-    // Taken down the way it was built; rm -rf takes seconds at this depth.
-    std::vector<int> fds{open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    for (int i = 0; i < kDepth && fds.back() >= 0; ++i)
-        fds.push_back(openat(fds.back(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_GE(fds.back(), 0);
-    EXPECT_EQ(unlinkat(fds.back(), "leaf", 0), 0);
-    close(fds.back());
-    fds.pop_back();
-    for (; !fds.empty(); fds.pop_back())
-    {
-        EXPECT_EQ(unlinkat(fds.back(), "d", AT_REMOVEDIR), 0);
-        close(fds.back());
-    }
 }
 
 // A chain of folders "d", kDeepLevels deep, with a file "f" at every level
 // that holds the level's number.
 constexpr int kDeepLevels = 200;
 
-void MakeChain(const std::string& root)
+void MakeNumberedChain(const std::string& root)
 {
     std::string path = root;
     for (int i = 0; i <= kDeepLevels; ++i)
@@ -564,7 +376,7 @@ void MakeChain(const std::string& root)
             path += "/d";
             ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << i;
         }
-        WriteFile(path + "/f", "level " + std::to_string(i));
+        WritePath(path + "/f", "level " + std::to_string(i));
     }
 }
 
@@ -618,7 +430,7 @@ std::string ReadF(CFileFind& file)
 
 TEST_F(FileFindTest, LevelsPastTheDescriptorLimitAreReopenedWhenNeeded)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeChain(m_dir));
+    ASSERT_NO_FATAL_FAILURE(MakeNumberedChain(m_dir));
     constexpr rlim_t kLimit = 64;
 
     // Bottom up: every level but the deepest few has let its descriptor go by then.
@@ -660,7 +472,7 @@ TEST_F(FileFindTest, LevelsPastTheDescriptorLimitAreReopenedWhenNeeded)
                                          0 ||
                                      mkdir((ninth + "/d").c_str(), 0755) != 0)
                                      return std::string("cannot replace the folder");
-                                 WriteFile(ninth + "/d/f", "impostor");
+                                 WritePath(ninth + "/d/f", "impostor");
                                  result += "10: " + ReadF(*levels[10]) + "\n";
                                  result += "9: " + ReadF(*levels[9]) + "\n";
                                  return result;

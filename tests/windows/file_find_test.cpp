@@ -1,12 +1,11 @@
 #include <windows.h>
+#include <winternl.h>
 
 // <windows.h> would rename the member to FindNextFileA here only.
 #undef FindNextFile
 
-#include "framework/file_find.h"
 #include "framework/win32/wide_path.h"
-
-#include <gtest/gtest.h>
+#include "tests/file_find_contract.h"
 
 #include <cerrno>
 #include <map>
@@ -15,30 +14,17 @@
 #include <string>
 #include <vector>
 
+extern const char kPathSeparator = '\\';
+extern const size_t kPathLimit = MAX_PATH;
+
 namespace
 {
-
-// Above 4 GiB, so a length read from the low half alone is caught.
-constexpr unsigned long long kBigLength = (5ull << 30) + 3;
 
 // GBK: 测试文件.txt; 文件乗 and 乗, whose last byte is 0x5C, the byte of '\'.
 const std::string kGbkFile = "\xb2\xe2\xca\xd4\xce\xc4\xbc\xfe.txt";
 const std::wstring kGbkFileWide = L"\u6d4b\u8bd5\u6587\u4ef6.txt";
 const std::string kGbkFolder = "\xce\xc4\xbc\xfe\x81\x5c";
 const std::string kGbkInner = "\x81\x5c";
-
-// What a stream opened in text mode would change: CR LF, ^Z, NUL.
-const std::string kLeaf("at\r\nthe\x1a\0bottom", 15);
-
-std::string ReadAll(FILE* pFile)
-{
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pFile)) > 0)
-        text.append(buffer, n);
-    return text;
-}
 
 std::wstring Wide(const std::string& text)
 {
@@ -67,119 +53,6 @@ void Write(const std::string& path, const std::string& content)
     WriteWide(Wide(path), content);
 }
 
-// Extended without writing: the host file system keeps it sparse.
-void WriteSparse(const std::string& path, unsigned long long nLength)
-{
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
-    DWORD nReturned = 0;
-    DeviceIoControl(hFile, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &nReturned, nullptr);
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(nLength);
-    BOOL bSet = SetFilePointerEx(hFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(hFile);
-    CloseHandle(hFile);
-    ASSERT_TRUE(bSet) << path;
-}
-
-void MakeFolder(const std::string& path)
-{
-    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path << ": error " << GetLastError();
-}
-
-struct Seen
-{
-    bool bDir;
-    unsigned long long nLength;
-    bool operator==(const Seen&) const = default;
-};
-
-// Every entry of a search by name; each path must be folder, one separator, name.
-std::map<std::string, Seen> Collect(CFileFind& find, const std::string& folder)
-{
-    std::map<std::string, Seen> seen;
-    BOOL bMore = TRUE;
-    while (bMore)
-    {
-        bMore = find.FindNextFile();
-        std::string name = find.GetFileName();
-        EXPECT_EQ(find.GetFilePath(), folder + "\\" + name);
-        EXPECT_EQ(find.IsDots() != FALSE, name == "." || name == "..") << name;
-        bool bInserted =
-            seen.emplace(name, Seen{find.IsDirectory() != FALSE, find.GetLength()}).second;
-        EXPECT_TRUE(bInserted) << "listed twice: " << name;
-    }
-    return seen;
-}
-
-std::set<std::string> Names(const std::map<std::string, Seen>& seen)
-{
-    std::set<std::string> names;
-    for (const auto& entry : seen)
-        names.insert(entry.first);
-    return names;
-}
-
-// Every file under a folder, by the path shown for it, with its content, walked as the
-// hashing walk does. Two files may show the same path: each is counted.
-using Files = std::multiset<std::pair<std::string, std::string>>;
-
-Files Walk(const std::string& folder)
-{
-    Files files;
-    std::vector<std::unique_ptr<CFileFind>> levels;
-    levels.push_back(std::make_unique<CFileFind>());
-    EXPECT_TRUE(levels.back()->FindEntries(folder.c_str())) << folder;
-    std::vector<BOOL> more{TRUE};
-    while (!levels.empty())
-    {
-        CFileFind& level = *levels.back();
-        if (!more.back())
-        {
-            levels.pop_back();
-            more.pop_back();
-            continue;
-        }
-        more.back() = level.FindNextFile();
-        if (level.IsDots())
-            continue;
-        if (level.IsDirectory())
-        {
-            auto pSub = std::make_unique<CFileFind>();
-            EXPECT_TRUE(pSub->FindEntries(level)) << level.GetFilePath();
-            levels.push_back(std::move(pSub));
-            more.push_back(TRUE);
-            continue;
-        }
-        FILE* pFile = level.OpenFile();
-        EXPECT_NE(pFile, nullptr) << level.GetFilePath() << ": errno " << errno;
-        if (pFile == nullptr)
-            continue;
-        const std::string content = ReadAll(pFile);
-        fclose(pFile);
-        // The length comes from the entry looked up again, as the hashing does.
-        CFileFind again;
-        EXPECT_TRUE(again.FindFile(level)) << level.GetFilePath();
-        again.FindNextFile();
-        EXPECT_EQ(again.GetLength(), content.size()) << level.GetFilePath();
-        files.emplace(level.GetFilePath(), content);
-    }
-    return files;
-}
-
-// Makes the entry named name current; false when the search ends without it.
-bool MoveTo(CFileFind& find, const std::string& name)
-{
-    BOOL bMore = TRUE;
-    while (bMore)
-    {
-        bMore = find.FindNextFile();
-        if (find.GetFileName() == name)
-            return true;
-    }
-    return false;
-}
-
 // The C++ library's remove_all stops at a path past MAX_PATH.
 bool RemoveTree(const std::wstring& path)
 {
@@ -202,72 +75,142 @@ bool RemoveTree(const std::wstring& path)
     return bRemoved && RemoveDirectoryW(path.c_str());
 }
 
-class FileFindTest : public ::testing::Test
+} // namespace
+
+void FileFindTest::SetUp()
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8: the names here are GBK";
-        char szPath[MAX_PATH];
-        ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, szPath), 0u);
-        m_cwd = szPath;
-        ASSERT_NE(GetTempPathA(MAX_PATH, szPath), 0u);
-        m_dir = std::string(szPath) + "file_find_test." + std::to_string(GetCurrentProcessId());
-        ASSERT_NO_FATAL_FAILURE(MakeFolder(m_dir));
-        ASSERT_NO_FATAL_FAILURE(Write(Path("five"), "12345"));
-        ASSERT_NO_FATAL_FAILURE(MakeFolder(Path("sub")));
-        ASSERT_NO_FATAL_FAILURE(Write(Path("sub\\inner"), "xyz"));
-        ASSERT_NO_FATAL_FAILURE(MakeFolder(Path("sub\\deeper")));
-        ASSERT_NO_FATAL_FAILURE(Write(Path("sub\\deeper\\leaf"), kLeaf));
-    }
-
-    void TearDown() override
-    {
-        EXPECT_TRUE(SetCurrentDirectoryA(m_cwd.c_str()));
-        EXPECT_TRUE(RemoveTree(L"\\\\?\\" + Wide(m_dir))); // long paths too
-    }
-
-    std::string Path(const std::string& name) const { return m_dir + "\\" + name; }
-
-    std::string m_cwd;
-    std::string m_dir;
-};
-
-TEST_F(FileFindTest, ListingFlagsFoldersAndGivesWholeLengths)
-{
-    ASSERT_NO_FATAL_FAILURE(Write(Path("empty"), ""));
-    ASSERT_NO_FATAL_FAILURE(WriteSparse(Path("big"), kBigLength));
-
-    CFileFind find;
-    ASSERT_TRUE(find.FindEntries(m_dir.c_str()));
-    std::map<std::string, Seen> expected = {
-        {".", {true, 0}},
-        {"..", {true, 0}},
-        {"sub", {true, 0}},
-        {"five", {false, 5}},
-        {"big", {false, kBigLength}},
-        {"empty", {false, 0}},
-    };
-    EXPECT_EQ(Collect(find, m_dir), expected);
-
-    CFileFind one;
-    ASSERT_TRUE(one.FindFile(Path("big").c_str()));
-    EXPECT_FALSE(one.FindNextFile());
-    EXPECT_EQ(one.GetLength(), kBigLength);
-
-    // A search made from another looks its entry up again rather than copying it.
-    ASSERT_TRUE(find.FindEntries(m_dir.c_str()));
-    ASSERT_TRUE(MoveTo(find, "five"));
-    ASSERT_NO_FATAL_FAILURE(Write(Path("five"), "12345678"));
-    EXPECT_EQ(find.GetLength(), 5u);
-    ASSERT_TRUE(one.FindFile(find));
-    EXPECT_FALSE(one.FindNextFile());
-    EXPECT_EQ(one.GetLength(), 8u);
-    EXPECT_EQ(one.GetFilePath(), Path("five"));
+    ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8: the names here are GBK";
+    char szPath[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, szPath), 0u);
+    m_cwd = szPath;
+    ASSERT_NE(GetTempPathA(MAX_PATH, szPath), 0u);
+    m_dir = std::string(szPath) + "file_find_test." + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(m_dir.c_str(), nullptr)) << m_dir << ": error " << GetLastError();
 }
+
+void FileFindTest::TearDown()
+{
+    EXPECT_TRUE(SetCurrentDirectoryA(m_cwd.c_str()));
+    EXPECT_TRUE(RemoveTree(LongPath(Wide(m_dir)))); // long paths too
+}
+
+std::string FileFindTest::Path(const std::string& relative) const
+{
+    std::string path = m_dir + "\\" + relative;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+void FileFindTest::MakeFolder(const std::string& relative) const
+{
+    ASSERT_TRUE(CreateDirectoryA(Path(relative).c_str(), nullptr))
+        << relative << ": error " << GetLastError();
+}
+
+void FileFindTest::WriteFile(const std::string& relative, const std::string& content) const
+{
+    Write(Path(relative), content);
+}
+
+void FileFindTest::WriteSparse(const std::string& relative, unsigned long long nLength) const
+{
+    HANDLE hFile = CreateFileA(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << relative << ": error " << GetLastError();
+    DWORD nReturned = 0;
+    DeviceIoControl(hFile, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &nReturned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(nLength);
+    BOOL bSet = SetFilePointerEx(hFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(hFile);
+    CloseHandle(hFile);
+    ASSERT_TRUE(bSet) << relative;
+}
+
+void FileFindTest::RemoveFile(const std::string& relative) const
+{
+    ASSERT_TRUE(DeleteFileA(Path(relative).c_str())) << relative << ": error " << GetLastError();
+}
+
+void FileFindTest::SetCurrentFolder(const std::string& path) const
+{
+    ASSERT_TRUE(SetCurrentDirectoryA(path.c_str())) << path << ": error " << GetLastError();
+}
+
+int FileFindTest::OpenHandles()
+{
+    // Wine's GetProcessHandleCount always answers 0; the system's list of every
+    // handle it holds is right, under Wine as on Windows.
+    struct Entry
+    {
+        PVOID pObject;
+        ULONG_PTR nProcess;
+        ULONG_PTR nHandle;
+        ULONG nAccess;
+        USHORT nBackTrace;
+        USHORT nType;
+        ULONG nAttributes;
+        ULONG nReserved;
+    };
+    struct Handles
+    {
+        ULONG_PTR nCount;
+        ULONG_PTR nReserved;
+        Entry entries[1];
+    };
+    constexpr auto kExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
+    constexpr NTSTATUS kTooSmall = static_cast<NTSTATUS>(0xC0000004L);
+    std::vector<char> buffer(1 << 16);
+    NTSTATUS nStatus;
+    ULONG nNeeded = 0;
+    while ((nStatus = NtQuerySystemInformation(kExtendedHandleInformation, buffer.data(),
+                                               static_cast<ULONG>(buffer.size()), &nNeeded)) ==
+           kTooSmall)
+        buffer.resize(buffer.size() * 2);
+    EXPECT_EQ(nStatus, 0);
+    const auto* pHandles = reinterpret_cast<const Handles*>(buffer.data());
+    int n = 0;
+    for (ULONG_PTR i = 0; nStatus == 0 && i < pHandles->nCount; ++i)
+        n += pHandles->entries[i].nProcess == GetCurrentProcessId();
+    return n;
+}
+
+const std::vector<std::string>& FileFindTest::OddNames()
+{
+    // A pattern's characters are the system's; '[' is not one of them. The GBK
+    // names end in bytes of other meaning alone: 0x5C is '\'.
+    static const std::vector<std::string> names = {
+        "a", "[ab]", "%s%n", "-rf", ".hidden", " leading", kGbkFile, kGbkInner, "caf\xa8\xa6",
+    };
+    return names;
+}
+
+// Two bytes a level: past MAX_PATH well before the bottom.
+const int FileFindTest::kDeepChain = 200;
+
+void FileFindTest::MakeChain() const
+{
+    std::wstring path = LongPath(Wide(m_dir));
+    for (int i = 0; i < kDeepChain; ++i)
+    {
+        path += L"\\d";
+        ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << i << ": error " << GetLastError();
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteWide(path + L"\\leaf", kLeaf));
+}
+
+void FileFindTest::RemoveChain() const
+{
+    EXPECT_TRUE(RemoveTree(LongPath(Wide(Path("d")))));
+}
+
+namespace
+{
 
 TEST_F(FileFindTest, FolderSpellingsListUnderOneAbsoluteFolder)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     const std::set<std::string> top = {".", "..", "five", "sub"};
     const std::set<std::string> sub = {".", "..", "inner", "deeper"};
     std::string slashed = m_dir;
@@ -333,8 +276,21 @@ TEST_F(FileFindTest, DriveRootJoinsWithOneSeparator)
     EXPECT_TRUE(Collect(find, drive).count(windows));
 }
 
-TEST_F(FileFindTest, FindFileFindsTheOneEntryAPathNames)
+// The system's listing carries each entry's length, as it was when listed; the
+// Linux search reads it when asked.
+TEST_F(FileFindTest, ListingKeepsTheLengthsItRead)
 {
+    ASSERT_NO_FATAL_FAILURE(WriteFile("five", "12345"));
+    CFileFind find;
+    ASSERT_TRUE(find.FindEntries(m_dir.c_str()));
+    ASSERT_TRUE(MoveTo(find, "five"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("five", "12345678"));
+    EXPECT_EQ(find.GetLength(), 5u);
+}
+
+TEST_F(FileFindTest, FindFileTakesTheSystemsSpellings)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     ASSERT_TRUE(SetCurrentDirectoryA(m_dir.c_str()));
     struct Case
     {
@@ -345,16 +301,11 @@ TEST_F(FileFindTest, FindFileFindsTheOneEntryAPathNames)
         std::string name;
         std::string full;
     } cases[] = {
-        {Path("five"), 0, false, 5, "five", Path("five")},
-        {"five", 0, false, 5, "five", Path("five")},
         {".\\sub\\..\\five", 0, false, 5, "five", Path("five")},
         {"FIVE", 0, false, 5, "five", Path("five")}, // the name as stored
-        {"sub/inner", 0, false, 3, "inner", Path("sub\\inner")},
-        {"sub", 0, true, 0, "sub", Path("sub")},
         {"sub\\", 0, true, 0, "sub", Path("sub")},
         {Path("sub\\deeper/"), 0, true, 0, "deeper", Path("sub\\deeper")},
         {"five\\", ENOTDIR, false, 0, "", ""},
-        {"missing", ENOENT, false, 0, "", ""},
         {"missing\\five", ENOENT, false, 0, "", ""},
         // A wildcard short of the last part makes no pattern.
         {"su?\\inner", ENOENT, false, 0, "", ""},
@@ -386,52 +337,11 @@ TEST_F(FileFindTest, FindFileFindsTheOneEntryAPathNames)
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST_F(FileFindTest, SearchesReachTheirEntriesThroughAnotherSearch)
-{
-    Files expected = {
-        {Path("five"), "12345"},
-        {Path("sub\\inner"), "xyz"},
-        {Path("sub\\deeper\\leaf"), kLeaf},
-    };
-    EXPECT_EQ(Walk(m_dir), expected);
-
-    CFileFind top;
-    ASSERT_TRUE(top.FindEntries(m_dir.c_str()));
-    ASSERT_TRUE(MoveTo(top, "sub"));
-    CFileFind sub;
-    ASSERT_TRUE(sub.FindEntries(top));
-    ASSERT_TRUE(MoveTo(sub, "inner"));
-
-    CFileFind one;
-    ASSERT_TRUE(one.FindFile(sub));
-    EXPECT_FALSE(one.FindNextFile());
-    EXPECT_EQ(one.GetFilePath(), Path("sub\\inner"));
-    EXPECT_EQ(one.GetLength(), 3u);
-
-    CFileFind notFolder;
-    errno = 0;
-    EXPECT_FALSE(notFolder.FindEntries(sub));
-    EXPECT_EQ(errno, ENOTDIR);
-
-    // A search may descend into its own current entry.
-    ASSERT_TRUE(top.FindEntries(top));
-    EXPECT_EQ(Names(Collect(top, Path("sub"))),
-              (std::set<std::string>{".", "..", "deeper", "inner"}));
-
-    // An entry gone since it was listed.
-    ASSERT_TRUE(DeleteFileA(Path("sub\\inner").c_str()));
-    errno = 0;
-    EXPECT_EQ(sub.OpenFile(), nullptr);
-    EXPECT_EQ(errno, ENOENT);
-    errno = 0;
-    EXPECT_FALSE(one.FindFile(sub));
-    EXPECT_EQ(errno, ENOENT);
-}
-
 TEST_F(FileFindTest, GbkNamesPassThroughByteForByte)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     ASSERT_NO_FATAL_FAILURE(Write(Path(kGbkFile), "chinese name"));
-    ASSERT_NO_FATAL_FAILURE(MakeFolder(Path(kGbkFolder)));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(kGbkFolder));
     ASSERT_NO_FATAL_FAILURE(Write(Path(kGbkFolder + "\\" + kGbkInner), "trail byte"));
     // The bytes were taken as GBK, not as some other code page.
     ASSERT_NE(GetFileAttributesW((Wide(m_dir) + L"\\" + kGbkFileWide).c_str()),
@@ -482,6 +392,7 @@ TEST_F(FileFindTest, GbkNamesPassThroughByteForByte)
 
 TEST_F(FileFindTest, APatternListsEveryEntryItMatches)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     ASSERT_NO_FATAL_FAILURE(Write(Path("fig"), "f"));
     ASSERT_NO_FATAL_FAILURE(Write(Path("sub\\in"), "in"));
     ASSERT_TRUE(SetCurrentDirectoryA(m_dir.c_str()));
@@ -554,6 +465,7 @@ const struct
 
 TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     const std::wstring dir = Wide(m_dir);
     // Beside each look-alike, the name it is shown as: both must be hashed, each as itself.
     ASSERT_NO_FATAL_FAILURE(Write(Path("p2q.txt"), "plain two"));
@@ -572,7 +484,7 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
             WriteWide(dir + L"\\" + pszFolder + L"\\\ub4dc\ub86d.txt", "korean inside"));
     }
     // A GBK folder holding a name it cannot hold.
-    ASSERT_NO_FATAL_FAILURE(MakeFolder(Path(kGbkFolder)));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(kGbkFolder));
     ASSERT_NO_FATAL_FAILURE(WriteWide(Wide(Path(kGbkFolder)) + L"\\\ub4dc\ub86d.txt", "in gbk"));
 
     Files expected = {
@@ -633,6 +545,7 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
 
 TEST_F(FileFindTest, LongPathFormReachesNamesAsTheyStand)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     // Names that the ordinary form would lose their last dot or blank.
     const std::wstring dir = LongPath(Wide(m_dir));
     ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\trail.", "dot"));
@@ -733,6 +646,7 @@ TEST_F(FileFindTest, CommandLineKeepsItsQuotesAndEveryPath)
 
 TEST_F(FileFindTest, LongPathsAreListedAndOpened)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeTree());
     // Past 300 bytes, made of parts the code page holds and parts it cannot.
     std::wstring wide = Wide(m_dir);
     std::string shown = m_dir;
@@ -771,41 +685,6 @@ TEST_F(FileFindTest, LongPathsAreListedAndOpened)
     fclose(pFile);
     ASSERT_TRUE(find.FindFile(NarrowPath(wide + L"\\*").c_str()));
     EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "2"}));
-}
-
-TEST_F(FileFindTest, FindNextFileSaysWhetherMoreFollow)
-{
-    ASSERT_NO_FATAL_FAILURE(MakeFolder(Path("one")));
-    ASSERT_NO_FATAL_FAILURE(Write(Path("one\\only"), ""));
-
-    CFileFind find;
-    EXPECT_FALSE(find.FindNextFile());
-    ASSERT_TRUE(find.FindEntries(Path("one").c_str()));
-    EXPECT_STREQ(find.GetFileName(), ""); // nothing is current before the first step
-    std::vector<BOOL> results;
-    std::set<std::string> names;
-    for (int i = 0; i < 3; ++i)
-    {
-        results.push_back(find.FindNextFile());
-        names.insert(find.GetFileName());
-    }
-    EXPECT_EQ(results, (std::vector<BOOL>{TRUE, TRUE, FALSE}));
-    EXPECT_EQ(names, (std::set<std::string>{".", "..", "only"}));
-    // The last entry stays current.
-    std::string last = find.GetFileName();
-    EXPECT_FALSE(find.FindNextFile());
-    EXPECT_EQ(find.GetFileName(), last);
-    EXPECT_EQ(find.GetFilePath(), Path("one\\" + last));
-
-    find.Close();
-    EXPECT_FALSE(find.FindNextFile());
-    ASSERT_TRUE(find.FindFile(Path("one\\only").c_str()));
-    EXPECT_FALSE(find.FindNextFile());
-    EXPECT_STREQ(find.GetFileName(), "only");
-    FILE* pFile = find.OpenFile();
-    ASSERT_NE(pFile, nullptr);
-    EXPECT_EQ(ReadAll(pFile), "");
-    fclose(pFile);
 }
 
 } // namespace
