@@ -94,6 +94,27 @@ Files Walk(const std::string& folder)
     return files;
 }
 
+void ExpectFound(const PathCase& c)
+{
+    SCOPED_TRACE(c.path);
+    CFileFind find;
+    errno = 0;
+    BOOL bFound = find.FindFile(c.path.c_str());
+    ASSERT_EQ(bFound != FALSE, c.nErrno == 0);
+    EXPECT_EQ(errno, c.nErrno);
+    EXPECT_EQ(IsFolder(c.path.c_str()) != FALSE, c.bDir);
+    CFileFind listing;
+    EXPECT_EQ(listing.FindEntries(c.path.c_str()) != FALSE, c.bDir);
+    if (!bFound)
+        return;
+    EXPECT_FALSE(find.FindNextFile());
+    EXPECT_EQ(find.GetFileName(), c.name);
+    EXPECT_EQ(find.GetFilePath(), c.full);
+    EXPECT_EQ(find.IsDirectory() != FALSE, c.bDir);
+    EXPECT_FALSE(find.IsDots());
+    EXPECT_EQ(find.GetLength(), c.nLength);
+}
+
 void FileFindTest::MakeTree() const
 {
     ASSERT_NO_FATAL_FAILURE(WriteFile("five", "12345"));
@@ -147,15 +168,7 @@ TEST_F(FileFindTest, FindFileFindsTheOneEntryAPathNames)
     ASSERT_NO_FATAL_FAILURE(MakeTree());
     ASSERT_NO_FATAL_FAILURE(SetCurrentFolder(m_dir));
     // clang-format off
-    struct Case
-    {
-        std::string path;
-        int nErrno; // 0 when found
-        bool bDir;
-        unsigned long long nLength;
-        std::string name;
-        std::string full;
-    } cases[] = {
+    const PathCase cases[] = {
         {Path("five"),              0,       false, 5, "five",   Path("five")},
         {"five",                    0,       false, 5, "five",   Path("five")},
         {"sub/inner",               0,       false, 3, "inner",  Path("sub/inner")},
@@ -167,26 +180,8 @@ TEST_F(FileFindTest, FindFileFindsTheOneEntryAPathNames)
         {"missing/five",            ENOENT,  false, 0, "",       ""},
     };
     // clang-format on
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.path);
-        CFileFind find;
-        errno = 0;
-        BOOL bFound = find.FindFile(c.path.c_str());
-        ASSERT_EQ(bFound != FALSE, c.nErrno == 0);
-        EXPECT_EQ(errno, c.nErrno);
-        EXPECT_EQ(IsFolder(c.path.c_str()) != FALSE, c.bDir);
-        CFileFind listing;
-        EXPECT_EQ(listing.FindEntries(c.path.c_str()) != FALSE, c.bDir);
-        if (!bFound)
-            continue;
-        EXPECT_FALSE(find.FindNextFile());
-        EXPECT_EQ(find.GetFileName(), c.name);
-        EXPECT_EQ(find.GetFilePath(), c.full);
-        EXPECT_EQ(find.IsDirectory() != FALSE, c.bDir);
-        EXPECT_FALSE(find.IsDots());
-        EXPECT_EQ(find.GetLength(), c.nLength);
-    }
+    for (const PathCase& c : cases)
+        ExpectFound(c);
 
     // A folder named relative to the working folder is listed under its absolute path.
     ASSERT_NO_FATAL_FAILURE(SetCurrentFolder(Path("sub")));

@@ -45,6 +45,20 @@ bool MoveTo(CFileFind& find, const std::string& name);
 using Files = std::multiset<std::pair<std::string, std::string>>;
 Files Walk(const std::string& folder);
 
+// A path given to FindFile, and what its one entry must be.
+struct PathCase
+{
+    std::string path;
+    int nErrno; // 0 when found
+    bool bDir;
+    unsigned long long nLength;
+    std::string name;
+    std::string full;
+};
+// FindFile finds path's entry, or fails with nErrno; IsFolder and FindEntries
+// agree on whether it is a folder.
+void ExpectFound(const PathCase& c);
+
 class FileFindTest : public ::testing::Test
 {
 protected:

@@ -204,38 +204,20 @@ TEST_F(FileFindTest, ListingKeepsFilesAndFoldersOnly)
 TEST_F(FileFindTest, FindFileFollowsTheGivenLinkAndFindsOnlyFilesAndFolders)
 {
     ASSERT_NO_FATAL_FAILURE(MakeKinds(*this));
-    struct Case
-    {
-        const char* pszName;
-        bool bFound;
-        bool bDir;
-        unsigned long long nLength;
-        int nErrno;
-    } cases[] = {
-        {"lfile", true, false, 5, 0},         {"ldir", true, true, 0, 0},
-        {"lbroken", false, false, 0, ENOENT}, {"lloop1", false, false, 0, ELOOP},
-        {"fifo", false, false, 0, ENOENT},    {"lfifo", false, false, 0, ENOENT},
-        {"sock", false, false, 0, ENOENT},    {"ldev", false, false, 0, ENOENT},
+    // clang-format off
+    const PathCase cases[] = {
+        {Path("lfile"),   0,      false, 5, "lfile", Path("lfile")},
+        {Path("ldir"),    0,      true,  0, "ldir",  Path("ldir")},
+        {Path("lbroken"), ENOENT, false, 0, "",      ""},
+        {Path("lloop1"),  ELOOP,  false, 0, "",      ""},
+        {Path("fifo"),    ENOENT, false, 0, "",      ""},
+        {Path("lfifo"),   ENOENT, false, 0, "",      ""},
+        {Path("sock"),    ENOENT, false, 0, "",      ""},
+        {Path("ldev"),    ENOENT, false, 0, "",      ""},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.pszName);
-        CFileFind find;
-        errno = 0;
-        BOOL bFound = find.FindFile(Path(c.pszName).c_str());
-        ASSERT_EQ(bFound != FALSE, c.bFound);
-        EXPECT_EQ(IsFolder(Path(c.pszName).c_str()) != FALSE, c.bDir);
-        if (!c.bFound)
-        {
-            EXPECT_EQ(errno, c.nErrno);
-            continue;
-        }
-        EXPECT_FALSE(find.FindNextFile());
-        EXPECT_STREQ(find.GetFileName(), c.pszName);
-        EXPECT_EQ(find.GetFilePath(), Path(c.pszName));
-        EXPECT_EQ(find.IsDirectory() != FALSE, c.bDir);
-        EXPECT_EQ(find.GetLength(), c.nLength);
-    }
+    // clang-format on
+    for (const PathCase& c : cases)
+        ExpectFound(c);
 }
 
 TEST_F(FileFindTest, RelativePathsComeBackAbsoluteAsSpelled)

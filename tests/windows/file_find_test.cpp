@@ -292,15 +292,7 @@ TEST_F(FileFindTest, FindFileTakesTheSystemsSpellings)
 {
     ASSERT_NO_FATAL_FAILURE(MakeTree());
     ASSERT_TRUE(SetCurrentDirectoryA(m_dir.c_str()));
-    struct Case
-    {
-        std::string path;
-        int nErrno; // 0 when found
-        bool bDir;
-        unsigned long long nLength;
-        std::string name;
-        std::string full;
-    } cases[] = {
+    const PathCase cases[] = {
         {".\\sub\\..\\five", 0, false, 5, "five", Path("five")},
         {"FIVE", 0, false, 5, "five", Path("five")}, // the name as stored
         {"sub\\", 0, true, 0, "sub", Path("sub")},
@@ -310,26 +302,8 @@ TEST_F(FileFindTest, FindFileTakesTheSystemsSpellings)
         // A wildcard short of the last part makes no pattern.
         {"su?\\inner", ENOENT, false, 0, "", ""},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.path);
-        CFileFind find;
-        errno = 0;
-        BOOL bFound = find.FindFile(c.path.c_str());
-        ASSERT_EQ(bFound != FALSE, c.nErrno == 0);
-        EXPECT_EQ(errno, c.nErrno);
-        EXPECT_EQ(IsFolder(c.path.c_str()) != FALSE, c.bDir);
-        CFileFind listing;
-        EXPECT_EQ(listing.FindEntries(c.path.c_str()) != FALSE, c.bDir);
-        if (!bFound)
-            continue;
-        EXPECT_FALSE(find.FindNextFile());
-        EXPECT_EQ(find.GetFileName(), c.name);
-        EXPECT_EQ(find.GetFilePath(), c.full);
-        EXPECT_EQ(find.IsDirectory() != FALSE, c.bDir);
-        EXPECT_FALSE(find.IsDots());
-        EXPECT_EQ(find.GetLength(), c.nLength);
-    }
+    for (const PathCase& c : cases)
+        ExpectFound(c);
 
     CFileFind find;
     errno = 0;
