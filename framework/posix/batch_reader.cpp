@@ -80,6 +80,8 @@ struct CBatchReader::Impl
     // waits for the closes.
     template <typename Fn> void SubmitAndReap(unsigned nWanted, Fn fnDone);
     void QueueClose(int fd);
+    // The end of a read that the ring carried out; closes a file that has ended.
+    void FinishRingRead(BatchRead& r, int nResult);
     void RunRing(BatchRead* pReads, size_t nReads);
 };
 
@@ -154,6 +156,23 @@ template <typename Fn> void CBatchReader::Impl::SubmitAndReap(unsigned nWanted, 
     }
 }
 
+void CBatchReader::Impl::FinishRingRead(BatchRead& r, int nResult)
+{
+    // A file opened O_NONBLOCK whose data is not in the page cache: kernels
+    // that honour the flag in the ring say EAGAIN where a plain read waits.
+    if (nResult == -EAGAIN)
+    {
+        ReadPlain(r);
+        return;
+    }
+    FinishRead(r, nResult);
+    if (r.bEnd)
+    {
+        QueueClose(r.hFile);
+        r.hFile = -1;
+    }
+}
+
 void CBatchReader::Impl::QueueClose(int fd)
 {
     io_uring_sqe* pSqe = NextSqe();
@@ -216,12 +235,7 @@ void CBatchReader::Impl::RunRing(BatchRead* pReads, size_t nReads)
                           BatchRead& r = pReads[i];
                           if (nTag == kTagRead)
                           {
-                              FinishRead(r, nRes);
-                              if (r.bEnd)
-                              {
-                                  QueueClose(r.hFile);
-                                  r.hFile = -1;
-                              }
+                              FinishRingRead(r, nRes);
                               return;
                           }
                           if (nRes == -EMFILE || nRes == -ENFILE)
@@ -265,16 +279,7 @@ void CBatchReader::Impl::RunRing(BatchRead* pReads, size_t nReads)
     }
     if (nWanted > 0)
         SubmitAndReap(nWanted,
-                      [&](size_t i, uint64_t, int nRes)
-                      {
-                          BatchRead& r = pReads[i];
-                          FinishRead(r, nRes);
-                          if (r.bEnd)
-                          {
-                              QueueClose(r.hFile);
-                              r.hFile = -1;
-                          }
-                      });
+                      [&](size_t i, uint64_t, int nRes) { FinishRingRead(pReads[i], nRes); });
     // The closes go in now, so that no descriptor outlives its file's end.
     if (nCloses > 0)
         io_uring_submit(&ring);
