@@ -343,3 +343,8 @@ BOOL CBatchReader::IsBatched() const
 {
     return m_pImpl->EnsureRing();
 }
+
+BOOL CBatchReader::PaysOnAThreadOfItsOwn()
+{
+    return TRUE;
+}

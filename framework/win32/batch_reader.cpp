@@ -108,3 +108,8 @@ BOOL CBatchReader::IsBatched() const
 {
     return FALSE;
 }
+
+BOOL CBatchReader::PaysOnAThreadOfItsOwn()
+{
+    return FALSE;
+}
