@@ -5,10 +5,9 @@
 //                   [--one-call-at-a-time] PATH...
 //
 // FILE receives the results pane's text, so a script can check the digests.
-// By default the worker reads as in the program: many files at once, on a reader
-// thread where that pays (Linux), in batches where the system allows;
-// --one-file-at-a-time is the walk that hashes one file at a time, --one-thread
-// reads many files on the worker's thread alone, and
+// By default the worker reads many files at once on a reader thread, in batches
+// where the system allows; --one-file-at-a-time is the walk that hashes one file
+// at a time, --one-thread reads many files on the worker's thread alone, and
 // --one-call-at-a-time reads without batches, as when the system refuses them.
 #include "bench/peak_memory.h"
 #include "framework/recording/recording_ops.h"
@@ -24,7 +23,7 @@
 int main(int argc, char* argv[])
 {
     const char* pszOutput = nullptr;
-    CHashWorker::Reading reading = CHashWorker::DefaultReading();
+    CHashWorker::Reading reading = CHashWorker::kManyFiles;
     BOOL bBatched = TRUE;
     int nFirst = 1;
     for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)

@@ -66,10 +66,6 @@ public:
     BOOL GiveBackOwnDescriptor();
     // TRUE when batches go to the system together.
     BOOL IsBatched() const;
-    // TRUE when reading ahead pays on a thread of its own, beside the one that
-    // hashes. Under Wine the two threads' calls wait on each other, and one
-    // thread taking turns is as fast with big files and faster with small ones.
-    static BOOL PaysOnAThreadOfItsOwn();
 
     struct Impl; // the back end's
 

@@ -1,6 +1,5 @@
 #include "hashing/hash_worker.h"
 
-#include "framework/batch_reader.h"
 #include "hashing/pipeline_channel.h"
 #include "res/resource.h"
 
@@ -14,7 +13,7 @@ constexpr size_t kReadBuffers = 64;
 CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps)
     : m_pOps(std::move(pOps)),
       m_report(m_wndDialog, m_ctlCurrentFile, m_ctlProgress, m_ctlResult, m_nCopyState),
-      m_reading(DefaultReading()), m_pChannel(std::make_shared<CPipelineChannel>(kReadBuffers))
+      m_pChannel(std::make_shared<CPipelineChannel>(kReadBuffers))
 {
     m_wndDialog.Bind(m_pOps.get(), 0);
     m_ctlCurrentFile.Bind(m_pOps.get(), IDC_CURRENT_FILE);
@@ -44,11 +43,6 @@ void CHashWorker::SetReading(Reading reading, BOOL bBatched)
 {
     m_reading = reading;
     m_bBatched = bBatched;
-}
-
-CHashWorker::Reading CHashWorker::DefaultReading()
-{
-    return CBatchReader::PaysOnAThreadOfItsOwn() ? kManyFiles : kManyFilesOneThread;
 }
 
 size_t CHashWorker::PeakBufferBytes() const

@@ -49,8 +49,7 @@ public:
     void HashPath(const char* pszPath);
 
     // How a job's files are read: many at once, by a reader thread beside the
-    // worker or by the worker's own thread (the default: whichever the platform
-    // reads faster with); or one at a time, the
+    // worker (the default) or by the worker's own thread; or one at a time, the
     // walk whose window operations the others reproduce. bBatched FALSE reads
     // one system call at a time, as when the system refuses batches. For tests
     // and benchmarks, which compare them; before the first job.
@@ -61,7 +60,6 @@ public:
         kOneFileAtATime,
     };
     void SetReading(Reading reading, BOOL bBatched = TRUE);
-    static Reading DefaultReading();
     // The most read buffers held at once so far, in bytes, for benchmarks.
     size_t PeakBufferBytes() const;
 
@@ -88,7 +86,7 @@ private:
     CRichEditCtrl m_ctlResult;
     CFileReport m_report;
     std::atomic<bool> m_bAbandoned{false};
-    Reading m_reading;
+    Reading m_reading = kManyFiles;
     BOOL m_bBatched = TRUE;
     // Shared with the reader thread, which outlives a job and ends with the worker.
     std::shared_ptr<CPipelineChannel> m_pChannel;

@@ -343,8 +343,3 @@ BOOL CBatchReader::IsBatched() const
 {
     return m_pImpl->EnsureRing();
 }
-
-BOOL CBatchReader::PaysOnAThreadOfItsOwn()
-{
-    return TRUE;
-}

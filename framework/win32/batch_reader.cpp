@@ -108,8 +108,3 @@ BOOL CBatchReader::IsBatched() const
 {
     return FALSE;
 }
-
-BOOL CBatchReader::PaysOnAThreadOfItsOwn()
-{
-    return FALSE;
-}
