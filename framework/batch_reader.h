@@ -4,9 +4,12 @@
 //
 // Opening promises what CFileFind::OpenFile does: only a regular file is
 // opened, also when something else was put in the entry's place after the
-// listing, with the same errno values. A read that comes back short, or fails,
-// is the end of its file: the reader then closes the file itself. A file the
-// caller stops reading early it gives back with Close.
+// listing, with the same errno values. A read that gets nothing, or fails, ends
+// its file, and so does a short read that reaches the length the file had when
+// opened; a short read elsewhere (a file the kernel makes as it is read, a
+// file that grew or shrank) is followed by another. At its end the reader
+// closes the file itself. A file the caller stops reading early it gives back
+// with Close.
 //
 // Linux: the requests of a batch go to the kernel together through io_uring,
 // when the kernel offers it and lets the process have it (containers often
@@ -38,11 +41,11 @@ struct BatchRead
 
     // Out: the errno of the open or the read, or 0.
     int nError = 0;
-    // Out: an opened file's length when it was opened.
+    // Out for an open, in for a read on: the file's length when it was opened.
     unsigned long long nLength = 0;
     // Out: the bytes read.
     size_t nRead = 0;
-    // Out: the file has ended (a short read, or a failure): it is closed.
+    // Out: the file has ended: it is closed.
     bool bEnd = false;
 };
 

@@ -68,6 +68,7 @@ public:
             BatchRead read;
             read.hFile = m_open[i].hFile;
             read.nOffset = m_open[i].nOffset;
+            read.nLength = m_open[i].pItem->nLength;
             read.pBuffer = m_buffers.back();
             read.nSize = CPipelineChannel::kBufferSize;
             m_buffers.pop_back();

@@ -158,6 +158,7 @@ void CReadAhead::Plan(File& file, unsigned char* pFirst)
     {
         read.hFile = file.hFile;
         read.nOffset = file.nOffset;
+        read.nLength = file.nLength;
         read.pBuffer = m_buffers.back();
         read.nSize = CPipelineChannel::kBufferSize;
         m_buffers.pop_back();
@@ -271,6 +272,7 @@ void CReadAhead::Learn()
                 continue;
             }
             file.bOpened = true;
+            file.nLength = read.nLength;
             file.bRetry = false;
             file.nOpened = m_nOpened++;
             Send(WalkNews::kOpened, file.nItem);

@@ -58,6 +58,7 @@ private:
         CFoundFile found;
         int hFile = -1;
         unsigned long long nOffset = 0;
+        unsigned long long nLength = 0; // when opened
         bool bOpened = false;
         uint64_t nOpened = 0; // its place among the files opened, from 0
         bool bRetry = false;  // its open is tried again once nothing else is in flight

@@ -371,6 +371,25 @@ TEST_F(HashPipelineTest, UnreadableFilesAndWhatNoListingHolds)
     ExpectSameAsOneByOne({PathOf("mixed"), "/proc/self/mem", PathOf("fifo"), PathOf("missing")});
 }
 
+TEST_F(HashPipelineTest, FilesReadInShortPiecesBeforeTheirEnd)
+{
+    // The kernel makes /proc/kallsyms as it is read: its length says 0, and each
+    // read gives a page or so. A short read is not its end; given by itself, and
+    // through a link among ordinary files.
+    FILE* pSymbols = fopen("/proc/kallsyms", "rb");
+    if (!pSymbols)
+        GTEST_SKIP() << "/proc/kallsyms cannot be read here";
+    std::string symbols(1 << 16, '\0');
+    size_t nFirst = fread(symbols.data(), 1, symbols.size(), pSymbols);
+    fclose(pSymbols);
+    if (nFirst < symbols.size())
+        GTEST_SKIP() << "/proc/kallsyms is too short here to come in pieces";
+    Write("mixed/a", 1000);
+    ASSERT_EQ(symlink("/proc/kallsyms", PathOf("mixed/symbols").c_str()), 0);
+    Write("mixed/z", 300000);
+    ExpectSameAsOneByOne({"/proc/kallsyms", PathOf("mixed")});
+}
+
 TEST_F(HashPipelineTest, FewDescriptorsFailTheSameFilesAndFolders)
 {
     // With too few descriptors, opens and listings fail with EMFILE and are

@@ -37,7 +37,7 @@ void FinishRead(BatchRead& r, long nResult)
     else
     {
         r.nRead = static_cast<size_t>(nResult);
-        r.bEnd = r.nRead < r.nSize;
+        r.bEnd = r.nRead == 0 || (r.nRead < r.nSize && r.nOffset + r.nRead == r.nLength);
     }
 }
 
@@ -301,7 +301,8 @@ void CBatchReader::Run(BatchRead* pReads, size_t nReads)
     {
         BatchRead& r = pReads[i];
         r.nError = 0;
-        r.nLength = 0;
+        if (r.pOpen)
+            r.nLength = 0;
         r.nRead = 0;
         r.bEnd = false;
     }

@@ -57,7 +57,7 @@ void Read(BatchRead& r)
     else
     {
         r.nRead = static_cast<size_t>(n);
-        r.bEnd = r.nRead < nAsk;
+        r.bEnd = n == 0 || (r.nRead < nAsk && r.nOffset + r.nRead == r.nLength);
     }
     if (r.bEnd)
     {
@@ -78,7 +78,8 @@ void CBatchReader::Run(BatchRead* pReads, size_t nReads)
     {
         BatchRead& r = pReads[i];
         r.nError = 0;
-        r.nLength = 0;
+        if (r.pOpen)
+            r.nLength = 0;
         r.nRead = 0;
         r.bEnd = false;
         if (r.pOpen)
