@@ -47,6 +47,20 @@ struct BatchRead
     size_t nRead = 0;
     // Out: the file has ended: it is closed.
     bool bEnd = false;
+
+    // A back end's first step: clears what an earlier batch put out, keeping
+    // the length that a read on is given.
+    void ClearResults()
+    {
+        if (pOpen)
+        {
+            hFile = -1;
+            nLength = 0;
+        }
+        nError = 0;
+        nRead = 0;
+        bEnd = false;
+    }
 };
 
 class CBatchReader

@@ -1,8 +1,8 @@
 #include "framework/batch_reader.h"
+#include "tests/descriptor_limit.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,16 +26,6 @@ std::string Pattern(size_t nSize)
     for (size_t i = 0; i < nSize; ++i)
         data[i] = static_cast<char>((i * 7 + i / 251) % 251);
     return data;
-}
-
-int OpenDescriptorCount()
-{
-    DIR* pDir = opendir("/proc/self/fd");
-    int n = 0;
-    while (readdir(pDir) != nullptr)
-        ++n;
-    closedir(pDir);
-    return n;
 }
 
 // Each back end: io_uring where the system allows it, and one call at a time.

@@ -1,9 +1,11 @@
-// Runs a piece of a test in a child process with few file descriptors, so that
-// the limit starves neither the test framework nor the tests that follow.
+// File descriptors in tests: how many the process has open, and a piece of a
+// test run in a child process with few of them, so that the limit starves
+// neither the test framework nor the tests that follow.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,17 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// The descriptors the process has open, its listing's own included.
+inline int OpenDescriptorCount()
+{
+    DIR* pDir = opendir("/proc/self/fd");
+    int n = 0;
+    while (readdir(pDir) != nullptr)
+        ++n;
+    closedir(pDir);
+    return n;
+}
 
 // fn runs in a child whose descriptor limit, soft and hard, is nLimit; with
 // nFree >= 0 every descriptor but nFree is then taken. What fn returns comes

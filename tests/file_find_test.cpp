@@ -1,7 +1,6 @@
 #include "tests/descriptor_limit.h"
 #include "tests/file_find_contract.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -49,16 +48,6 @@ void MakeSocket(const std::string& path)
     strcpy(addr.sun_path, path.c_str());
     ASSERT_EQ(bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     close(nSocket);
-}
-
-int OpenDescriptorCount()
-{
-    DIR* pDir = opendir("/proc/self/fd");
-    int n = 0;
-    while (readdir(pDir) != nullptr)
-        ++n;
-    closedir(pDir);
-    return n;
 }
 
 // One of every kind of entry a folder can hold.

@@ -282,30 +282,19 @@ TEST_F(HashPipelineTest, PathsQueuedMidJobWaitNewestFirst)
     }
 }
 
-// The descriptors the process has open; -1 where that cannot be told.
-int OpenDescriptorCount()
-{
-#ifdef _WIN32
-    return -1;
-#else
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-#endif
-}
-
 TEST_F(HashPipelineTest, ClosingDropsEverythingInFlight)
 {
     // Closed once the first result line is in, with big files and many small
     // ones in flight: nothing more is shown, every file is closed, every buffer
     // freed (the sanitizer's leak check), and the reader thread ends with the
-    // worker.
+    // worker. Descriptors are counted where the system lists them.
     for (int i = 0; i < 4; ++i)
         WriteLarge("busy/large" + std::to_string(i), 64ull << 20);
     for (int i = 0; i < 200; ++i)
         Write("busy/small" + std::to_string(i), 1000);
+#ifndef _WIN32
     const int nDescriptors = OpenDescriptorCount();
+#endif
     for (const Reading& reading : kManyWays)
     {
         SCOPED_TRACE(reading.pszName);
@@ -335,7 +324,9 @@ TEST_F(HashPipelineTest, ClosingDropsEverythingInFlight)
             std::none_of(records.begin() + static_cast<std::ptrdiff_t>(nAtClose), records.end(),
                          [](const Record& r) { return r.op.kind == WindowOp::SetScrollPos; }))
             << "an item shown after the window closed";
+#ifndef _WIN32
         EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
+#endif
     }
 }
 

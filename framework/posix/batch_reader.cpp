@@ -197,7 +197,6 @@ void CBatchReader::Impl::RunRing(BatchRead* pReads, size_t nReads)
         io_uring_sqe* pSqe;
         if (r.pOpen)
         {
-            r.hFile = -1;
             int nDirFd = HoldFolder(*r.pOpen);
             if (nDirFd < 0)
             {
@@ -298,14 +297,7 @@ CBatchReader::~CBatchReader()
 void CBatchReader::Run(BatchRead* pReads, size_t nReads)
 {
     for (size_t i = 0; i < nReads; ++i)
-    {
-        BatchRead& r = pReads[i];
-        r.nError = 0;
-        if (r.pOpen)
-            r.nLength = 0;
-        r.nRead = 0;
-        r.bEnd = false;
-    }
+        pReads[i].ClearResults();
     if (m_pImpl->EnsureRing())
     {
         m_pImpl->RunRing(pReads, nReads);

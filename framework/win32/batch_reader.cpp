@@ -77,14 +77,9 @@ void CBatchReader::Run(BatchRead* pReads, size_t nReads)
     for (size_t i = 0; i < nReads; ++i)
     {
         BatchRead& r = pReads[i];
-        r.nError = 0;
-        if (r.pOpen)
-            r.nLength = 0;
-        r.nRead = 0;
-        r.bEnd = false;
+        r.ClearResults();
         if (r.pOpen)
         {
-            r.hFile = -1;
             Open(r);
             if (r.hFile < 0)
                 continue;
