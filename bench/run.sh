@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 work=${1:-/tmp/kelomd5-bench}
 runs=${RUNS:-3}
 
-scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev \
+scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev libfuse3-dev fuse3 \
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl python3 bc \
     qt6-base-dev libgl-dev fonts-wqy-microhei
 cmake --preset linux >/dev/null
