@@ -2,13 +2,16 @@
 // end standing in for the window, and reports the rate and the peak memory.
 //
 //   hash_path_bench [--output FILE] [--one-file-at-a-time | --one-thread]
-//                   [--one-call-at-a-time] PATH...
+//                   [--one-call-at-a-time]
+//                   [--long-files-together | --long-files-one-at-a-time] PATH...
 //
 // FILE receives the results pane's text, so a script can check the digests.
 // By default the worker reads many files at once on a reader thread, in batches
 // where the system allows; --one-file-at-a-time is the walk that hashes one file
 // at a time, --one-thread reads many files on the worker's thread alone, and
 // --one-call-at-a-time reads without batches, as when the system refuses them.
+// Long files are read as their storage asks (hashing/read_plan.h) unless one of
+// the last two says how.
 #include "bench/peak_memory.h"
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
@@ -25,6 +28,7 @@ int main(int argc, char* argv[])
     const char* pszOutput = nullptr;
     CHashWorker::Reading reading = CHashWorker::kManyFiles;
     BOOL bBatched = TRUE;
+    ReadPlanRule planRule = kPlanByStorage;
     int nFirst = 1;
     for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)
     {
@@ -36,6 +40,10 @@ int main(int argc, char* argv[])
             reading = CHashWorker::kManyFilesOneThread;
         else if (strcmp(argv[nFirst], "--one-call-at-a-time") == 0)
             bBatched = FALSE;
+        else if (strcmp(argv[nFirst], "--long-files-together") == 0)
+            planRule = kPlanAlwaysTogether;
+        else if (strcmp(argv[nFirst], "--long-files-one-at-a-time") == 0)
+            planRule = kPlanAlwaysOneAtATime;
         else
             break;
     }
@@ -43,14 +51,15 @@ int main(int argc, char* argv[])
     {
         fprintf(stderr,
                 "usage: %s [--output FILE] [--one-file-at-a-time | --one-thread] "
-                "[--one-call-at-a-time] PATH...\n",
+                "[--one-call-at-a-time] [--long-files-together | --long-files-one-at-a-time] "
+                "PATH...\n",
                 argv[0]);
         return 2;
     }
 
     auto pOps = std::make_shared<RecordingOps>(false);
     CHashWorker worker(pOps);
-    worker.SetReading(reading, bBatched);
+    worker.SetReading(reading, bBatched, planRule);
 
     auto start = std::chrono::steady_clock::now();
     for (int i = nFirst; i < argc; ++i)

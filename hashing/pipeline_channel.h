@@ -14,6 +14,8 @@
 // job between jobs.
 #pragma once
 
+#include "hashing/read_plan.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,7 @@ public:
         std::string path;
         size_t nMostFiles; // open or being hashed at once
         bool bBatched;     // reads may go to the system in batches
+        ReadPlanRule planRule;
     };
     // The hashing side: a new job, which the reading side's own thread takes
     // when bReaderThread. The last job has ended.
