@@ -38,3 +38,7 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset);
 // The file will be read in order to its end: the system may read further ahead
 // (Linux: twice its usual read-ahead). Windows takes such a hint only at the open.
 void AdviseSequential(int hFile);
+
+// Seconds of a monotonic clock, to time reads with (not <chrono>: that header
+// holds a character the Windows build's execution character set lacks).
+double MonotonicSeconds();

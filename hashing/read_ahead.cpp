@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 namespace
 {
@@ -260,14 +259,13 @@ bool CReadAhead::Step()
     if (!m_reads.empty())
     {
         // The rate of a file read alone tells whether its storage needs that care.
-        auto start = std::chrono::steady_clock::now();
+        double start = MonotonicSeconds();
         m_reader.Run(m_reads.data(), m_reads.size());
         for (size_t i = 0; i < m_reads.size(); ++i)
             if (!m_reads[i].pOpen && m_readFiles[i] == pAlone)
             {
                 m_aloneRate.nBytes += m_reads[i].nRead;
-                m_aloneRate.seconds +=
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                m_aloneRate.seconds += MonotonicSeconds() - start;
             }
         Learn();
     }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -69,4 +70,11 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset)
 void AdviseSequential(int hFile)
 {
     posix_fadvise(hFile, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+double MonotonicSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }

@@ -67,3 +67,11 @@ StorageReport QueryStorage(int hFile, unsigned long long)
 }
 
 void AdviseSequential(int) {}
+
+double MonotonicSeconds()
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
