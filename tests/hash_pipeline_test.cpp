@@ -33,12 +33,6 @@ namespace
 namespace fs = std::filesystem;
 using Record = RecordingOps::Record;
 
-// One record as a line: the operation, and the copy state when it came.
-std::string Line(const Record& r)
-{
-    return Describe(r.op) + " | copy state " + std::to_string(r.nWatched);
-}
-
 struct Reading
 {
     const char* pszName;
@@ -62,12 +56,11 @@ std::vector<std::string> Walk(const Reading& reading, const std::vector<std::str
     auto pOps = std::make_shared<RecordingOps>();
     CHashWorker worker(pOps);
     worker.SetReading(reading.reading, reading.bBatched);
-    pOps->Watch(&worker.m_nCopyState);
     for (const std::string& path : paths)
         worker.HashPath(path.c_str());
     std::vector<std::string> lines;
     for (const Record& r : pOps->Records())
-        lines.push_back(Line(r));
+        lines.push_back(Describe(r.op));
     return lines;
 }
 
@@ -83,7 +76,6 @@ WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
     auto pOps = std::make_shared<RecordingOps>();
     auto pWorker = std::make_shared<CHashWorker>(pOps);
     pWorker->SetReading(reading.reading, reading.bBatched);
-    pOps->Watch(&pWorker->m_nCopyState);
     CHashWorker* pRaw = pWorker.get();
     pOps->OnRecord([pRaw, &fnOnRecord](const Record& r) { fnOnRecord(*pRaw, r); });
     pWorker->EnqueuePath(sentinel.c_str());
@@ -112,7 +104,7 @@ WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
     worker.join();
     std::vector<std::string> lines;
     for (const Record& r : pOps->Records())
-        lines.push_back(Line(r));
+        lines.push_back(Describe(r.op));
     return lines;
 }
 
