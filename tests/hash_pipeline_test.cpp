@@ -1,6 +1,6 @@
 // The walk that keeps many files in flight against the walk that hashes one file
 // at a time: for every tree, the window must receive exactly the same operations
-// in the same order, with the copy state at each the same.
+// in the same order, the word to the dialog after each result line included.
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
