@@ -328,6 +328,23 @@ class RealNames(FileTree):
         self.assertPaneHolds(program.pane_after(1), [[os.path.join(root, "ok.txt")]])
 
 
+class Links(FileTree):
+    def test_links_to_folders_are_not_walked_unless_named(self):
+        root = self.make_tree({"top/five.txt": b"12345", "top/sub/inner.txt": b"xyz",
+                               "other/o.txt": b"o", "marker.txt": b"last"})
+        top, again, marker = (os.path.join(root, n) for n in ("top", "top/again", "marker.txt"))
+        os.symlink("..", os.path.join(top, "sub", "up"))  # a loop
+        os.symlink("../other", again)  # a sibling
+        # Hashed last first: the link given by name, the folder that holds both
+        # links, then the marker, after anything the links could add.
+        program = Program(self, f'"{windows_path(marker)}" "{windows_path(top)}" '
+                                f'"{windows_path(again)}"')
+        groups = [[os.path.join(again, "o.txt")],
+                  [os.path.join(top, "five.txt"), os.path.join(top, "sub", "inner.txt")], [marker]]
+        self.assertPaneHolds(program.pane_after(4), groups)
+        self.assertFalse(driver_ok("box", "0"), "an error box")
+
+
 class ErrorBoxes(FileTree):
     def test_closing_while_a_box_is_up_ends_the_run_of_boxes(self):
         # Twenty entries that no path can name (Wine's short names keep the '\'):
