@@ -31,6 +31,8 @@ SCREENSHOT_DIR = os.environ.get("KELOMD5_SCREENSHOT_DIR", WORK_DIR)
 TITLE = "Kelo MD5 计算工具 v1.0.3"
 IDEOGRAPHIC_SPACE = "\u3000"
 DONE_TEXT = "所有任务都已经完成"
+IDC_RESULT_EDIT = 1000
+IDC_CURRENT_FILE = 1001
 IDC_EXIT = 1005
 IDC_COPY = 1006
 WAIT_MS = "30000"
@@ -360,6 +362,30 @@ class ErrorBoxes(FileTree):
         driver("wait-gone", WAIT_MS)
         # The worker's box went with the window, and so did the process.
         driver("wait-exit", program.pid, WAIT_MS)
+
+    def test_closing_with_a_box_up_ends_the_process_at_once(self):
+        # Exit confirmed, or a key where it closes the window with no box up: Esc in
+        # the pane, Enter in the current-file field (the pane takes Enter itself).
+        for how, control in (("exit", None), ("esc", IDC_RESULT_EDIT),
+                             ("enter", IDC_CURRENT_FILE)):
+            with self.subTest(how=how):
+                root = self.make_tree({"x\\0.txt": b""})
+                program = Program(self, f'"{windows_path(root)}"')
+                self.assertEqual(program.box()[0], "kelomd5")
+                if control is None:
+                    driver("click", IDC_EXIT)
+                    deadline = time.monotonic() + 30
+                    while program.box()[0] != TITLE and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                    action = ("answer", "ok", WAIT_MS)
+                else:
+                    driver("click-in", control)
+                    self.assertEqual(driver("focus", WAIT_MS), f"{control}\n")
+                    action = ("key", how)
+                # Generous, for a loaded machine; the figure goes to the log.
+                took = driver("exit-after", program.pid, 5000, *action).strip()
+                print(f"closed by {how} with a box up: the process ended {took} ms after",
+                      file=sys.stderr)
 
 
 class Wildcards(FileTree):
