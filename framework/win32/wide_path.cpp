@@ -44,6 +44,8 @@ std::wstring FromAnsi(const char* pszText, size_t nLength)
 
 std::string Narrow(const wchar_t* pszText, size_t nLength)
 {
+    // Converted back and compared, rather than asking the conversion whether it
+    // used the default character: a UTF-8 code page takes no such question.
     std::string ansi = ToAnsi(pszText, nLength);
     if ((ansi.empty() || ansi[0] != kMarker) &&
         FromAnsi(ansi.data(), ansi.size()) == std::wstring(pszText, nLength))

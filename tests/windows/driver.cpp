@@ -5,8 +5,8 @@
 //
 // Texts go to stdout as UTF-8, byte for byte as the controls hold them (CR LF kept);
 // a window's text is printed as it is, every other result ends with "\n"; the
-// clipboard's text goes out as the bytes it is stored in. Errors go to stderr. Exit code 0 on
-// success, 1 on failure or timeout, 2 on a usage error.
+// clipboard's text goes out as the bytes it is stored in. Errors go to stderr.
+// Exit code 0 on success, 1 on failure or timeout, 2 on a usage error.
 #include <windows.h>
 
 #include <shellapi.h>

@@ -55,21 +55,18 @@ def run_driver(*args):
     return subprocess.run(["wine", DRIVER, *map(str, args)], capture_output=True, timeout=120)
 
 
-def driver(*args):
-    """The driver's output; a failure fails the test."""
-    result = run_driver(*args)
-    if result.returncode != 0:
-        raise AssertionError(f"driver {' '.join(map(str, args))}: exit {result.returncode}: "
-                             f"{result.stderr.decode(errors='replace').strip()}")
-    return result.stdout.decode("utf-8")
-
-
 def driver_bytes(*args):
+    """The driver's output as it printed it; a failure fails the test."""
     result = run_driver(*args)
     if result.returncode != 0:
         raise AssertionError(f"driver {' '.join(map(str, args))}: exit {result.returncode}: "
                              f"{result.stderr.decode(errors='replace').strip()}")
     return result.stdout
+
+
+def driver(*args):
+    """The driver's text output."""
+    return driver_bytes(*args).decode("utf-8")
 
 
 def driver_ok(*args):
