@@ -38,7 +38,8 @@ void TextField::keyPressEvent(QKeyEvent* pEvent)
         return;
     }
     QLineEdit::keyPressEvent(pEvent);
-    // Qt puts a selection made with the keys on X's primary selection as shown.
+    // Qt has put a selection made with the keys on X's primary selection as
+    // it is shown; the text goes there instead.
     if (pEvent->isAccepted() && QGuiApplication::clipboard()->supportsSelection())
         CopyTo(QClipboard::Selection);
 }
