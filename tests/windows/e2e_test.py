@@ -53,8 +53,14 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# Longer than any time-out a command is given, so the driver's own message says
+# what it waited for.
+DRIVER_TIMEOUT_S = 330
+
+
 def run_driver(*args):
-    return subprocess.run(["wine", DRIVER, *map(str, args)], capture_output=True, timeout=120)
+    return subprocess.run(["wine", DRIVER, *map(str, args)], capture_output=True,
+                          timeout=DRIVER_TIMEOUT_S)
 
 
 def driver_bytes(*args):
