@@ -1,5 +1,7 @@
 #include "hashing/file_report.h"
 
+#include "hashing/result_line.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -4,6 +4,7 @@
 #include "framework/gdi.h"
 #include "framework/shell.h"
 #include "framework/thread.h"
+#include "hashing/result_line.h"
 #include "res/resource.h"
 #include "res/version.h"
 #include "res/web_links.h"

@@ -503,7 +503,7 @@ private slots:
                      SteppedWorker worker({[&] { report.ShowResult(digest, "a.txt"); },
                                            [&] { report.ShowResult(digest, "b.txt"); }});
                      const QString lineA = QStringLiteral("d41d") + QString(28, QLatin1Char('0')) +
-                                           gui_test::kIdeographicSpace + QStringLiteral("a.txt\n");
+                                           kIdeographicSpace + QStringLiteral("a.txt\n");
 
                      // Each check reads the state before its box's own event
                      // loop gives the window its next pass.
