@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
 {
     const char* pszOutput = nullptr;
     CHashWorker::Reading reading = CHashWorker::kManyFiles;
-    BOOL bBatched = TRUE;
+    BatchMode batching = BatchMode::kBatched;
     int nFirst = 1;
     for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)
     {
@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
         else if (strcmp(argv[nFirst], "--one-thread") == 0)
             reading = CHashWorker::kManyFilesOneThread;
         else if (strcmp(argv[nFirst], "--one-call-at-a-time") == 0)
-            bBatched = FALSE;
+            batching = BatchMode::kOneCallAtATime;
         else
             break;
     }
@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
 
     auto pOps = std::make_shared<RecordingOps>(false);
     CHashWorker worker(pOps);
-    worker.SetReading(reading, bBatched);
+    worker.SetReading(reading, batching);
 
     auto start = std::chrono::steady_clock::now();
     for (int i = nFirst; i < argc; ++i)

@@ -39,10 +39,10 @@ void CHashWorker::Abandon()
     m_pChannel->Close();
 }
 
-void CHashWorker::SetReading(Reading reading, BOOL bBatched)
+void CHashWorker::SetReading(Reading reading, BatchMode batching)
 {
     m_reading = reading;
-    m_bBatched = bBatched;
+    m_batching = batching;
 }
 
 size_t CHashWorker::PeakBufferBytes() const

@@ -15,6 +15,7 @@
 // walk hashing one file at a time sends.
 #pragma once
 
+#include "framework/batch_reader.h"
 #include "framework/controls.h"
 #include "framework/thread.h"
 #include "hashing/copy_state.h"
@@ -50,8 +51,8 @@ public:
 
     // How a job's files are read: many at once, by a reader thread beside the
     // worker (the default) or by the worker's own thread; or one at a time, the
-    // walk whose window operations the others reproduce. bBatched FALSE reads
-    // one system call at a time, as when the system refuses batches. For tests
+    // walk whose window operations the others reproduce; batching says how the
+    // reads of many files go to the system (framework/batch_reader.h). For tests
     // and benchmarks, which compare them; before the first job.
     enum Reading
     {
@@ -59,7 +60,7 @@ public:
         kManyFilesOneThread,
         kOneFileAtATime,
     };
-    void SetReading(Reading reading, BOOL bBatched = TRUE);
+    void SetReading(Reading reading, BatchMode batching = BatchMode::kBatched);
     // The most read buffers held at once so far, in bytes, for benchmarks.
     size_t PeakBufferBytes() const;
 
@@ -87,7 +88,7 @@ private:
     CFileReport m_report;
     std::atomic<bool> m_bAbandoned{false};
     Reading m_reading = kManyFiles;
-    BOOL m_bBatched = TRUE;
+    BatchMode m_batching = BatchMode::kBatched;
     // Shared with the reader thread, which outlives a job and ends with the worker.
     std::shared_ptr<CPipelineChannel> m_pChannel;
     CJoinableThread m_reader;

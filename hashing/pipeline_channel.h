@@ -14,6 +14,8 @@
 // job between jobs.
 #pragma once
 
+#include "framework/batch_reader.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -59,8 +61,8 @@ public:
     struct Job
     {
         std::string path;
-        size_t nMostFiles; // open or being hashed at once
-        bool bBatched;     // reads may go to the system in batches
+        size_t nMostFiles;  // open or being hashed at once
+        BatchMode batching; // how reads go to the system
     };
     // The hashing side: a new job, which the reading side's own thread takes
     // when bReaderThread. The last job has ended.

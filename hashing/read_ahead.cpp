@@ -1,6 +1,7 @@
 #include "hashing/read_ahead.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 
 namespace
@@ -22,8 +23,8 @@ bool IsShortOfDescriptors(int nError)
 
 } // namespace
 
-CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched)
-    : m_channel(channel), m_nMostFiles(nMostFiles), m_reader(bBatched)
+CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching)
+    : m_channel(channel), m_nMostFiles(nMostFiles), m_reader(batching)
 {
 }
 
@@ -255,6 +256,7 @@ void CReadAhead::Learn()
     {
         BatchRead& read = m_reads[i];
         File& file = *m_readFiles[i];
+        assert(read.stage == BatchRead::kDone && "a request left undone read as a result");
         if (read.pOpen)
         {
             if (read.hFile < 0 && !read.bEnd)

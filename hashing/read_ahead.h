@@ -35,7 +35,7 @@ class CReadAhead
 public:
     static constexpr uint64_t kMostAhead = 4096;
 
-    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched);
+    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching);
     ~CReadAhead(); // gives back what it holds
 
     // Reads the job on pszPath to its end, waiting for the hashing side as

@@ -28,8 +28,9 @@ std::string Pattern(size_t nSize)
     return data;
 }
 
-// Each back end: io_uring where the system allows it, and one call at a time.
-class BatchReaderTest : public ::testing::TestWithParam<bool>
+// Each way of reading: io_uring where the system allows it, one call at a time,
+// and a ring that the system sets up and then refuses work in each known way.
+class BatchReaderTest : public ::testing::TestWithParam<BatchMode>
 {
 protected:
     void SetUp() override
@@ -82,7 +83,7 @@ TEST_P(BatchReaderTest, ReadsEveryFileWholeInPiecesOpenedTogether)
     ASSERT_EQ(kept.size(), std::size(kSizes));
     auto pReader = std::make_unique<CBatchReader>(GetParam());
     CBatchReader& reader = *pReader;
-    if (!GetParam())
+    if (GetParam() == BatchMode::kOneCallAtATime)
     {
         EXPECT_FALSE(reader.IsBatched());
     }
@@ -263,8 +264,17 @@ TEST_P(BatchReaderTest, AFailingReadEndsItsFile)
     EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BatchReaderTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param)
-                         { return param.param ? "RingWhereAllowed" : "OneCallAtATime"; });
+std::string WayName(const ::testing::TestParamInfo<BatchMode>& param)
+{
+    static const char* const kNames[] = {"RingWhereAllowed", "OneCallAtATime", "SubmitRefused",
+                                         "SubmitBusy", "WaitFails"};
+    return kNames[static_cast<int>(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BatchReaderTest,
+                         ::testing::Values(BatchMode::kBatched, BatchMode::kOneCallAtATime,
+                                           BatchMode::kSubmitRefused, BatchMode::kSubmitBusy,
+                                           BatchMode::kWaitFails),
+                         WayName);
 
 } // namespace

@@ -43,26 +43,39 @@ struct Reading
 {
     const char* pszName;
     CHashWorker::Reading reading;
-    BOOL bBatched;
+    BatchMode batching;
 };
 
 // clang-format off
-const Reading kOneByOne = {"one file at a time", CHashWorker::kOneFileAtATime, TRUE};
+const Reading kOneByOne = {"one file at a time", CHashWorker::kOneFileAtATime, BatchMode::kBatched};
 const Reading kManyWays[] = {
-    {"many files, reader thread, batched reads", CHashWorker::kManyFiles, TRUE},
-    {"many files, reader thread, one call at a time", CHashWorker::kManyFiles, FALSE},
-    {"many files, one thread, batched reads", CHashWorker::kManyFilesOneThread, TRUE},
+    {"many files, reader thread, batched reads", CHashWorker::kManyFiles, BatchMode::kBatched},
+    {"many files, reader thread, one call at a time", CHashWorker::kManyFiles,
+     BatchMode::kOneCallAtATime},
+    {"many files, one thread, batched reads", CHashWorker::kManyFilesOneThread, BatchMode::kBatched},
+#ifndef _WIN32
+    // A ring set up, then refusing work: every file must still come out right.
+    {"many files, reader thread, ring refusing submissions", CHashWorker::kManyFiles,
+     BatchMode::kSubmitRefused},
+    {"many files, reader thread, ring always busy", CHashWorker::kManyFiles,
+     BatchMode::kSubmitBusy},
+    {"many files, one thread, ring whose waits fail", CHashWorker::kManyFilesOneThread,
+     BatchMode::kWaitFails},
+#endif
 };
 // clang-format on
 
 // Every operation that a worker of its own sends for the paths, one line each,
-// hashing them in the order given.
-std::vector<std::string> Walk(const Reading& reading, const std::vector<std::string>& paths)
+// hashing them in the order given; fnOnRecord sees each as it comes.
+std::vector<std::string> Walk(const Reading& reading, const std::vector<std::string>& paths,
+                              const std::function<void(const Record&)>& fnOnRecord = nullptr)
 {
     auto pOps = std::make_shared<RecordingOps>();
     CHashWorker worker(pOps);
-    worker.SetReading(reading.reading, reading.bBatched);
+    worker.SetReading(reading.reading, reading.batching);
     pOps->Watch(&worker.m_nCopyState);
+    if (fnOnRecord)
+        pOps->OnRecord(fnOnRecord);
     for (const std::string& path : paths)
         worker.HashPath(path.c_str());
     std::vector<std::string> lines;
@@ -82,7 +95,7 @@ WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
 {
     auto pOps = std::make_shared<RecordingOps>();
     auto pWorker = std::make_shared<CHashWorker>(pOps);
-    pWorker->SetReading(reading.reading, reading.bBatched);
+    pWorker->SetReading(reading.reading, reading.batching);
     pOps->Watch(&pWorker->m_nCopyState);
     CHashWorker* pRaw = pWorker.get();
     pOps->OnRecord([pRaw, &fnOnRecord](const Record& r) { fnOnRecord(*pRaw, r); });
@@ -300,7 +313,7 @@ TEST_F(HashPipelineTest, ClosingDropsEverythingInFlight)
         SCOPED_TRACE(reading.pszName);
         auto pOps = std::make_shared<RecordingOps>();
         auto pWorker = std::make_shared<CHashWorker>(pOps);
-        pWorker->SetReading(reading.reading, reading.bBatched);
+        pWorker->SetReading(reading.reading, reading.batching);
         CHashWorker* pRaw = pWorker.get();
         size_t nAtClose = 0;
         pOps->OnRecord(
