@@ -7,9 +7,10 @@
 // listing, with the same errno values. A read that gets nothing, or fails, ends
 // its file, and so does a short read that reaches the length the file had when
 // opened; a short read elsewhere (a file the kernel makes as it is read, a
-// file that grew or shrank) is followed by another. At its end the reader closes
-// the file itself. A file the caller stops reading early it gives back with
-// Close.
+// file that grew or shrank) is followed by another. A file whose reads end short
+// of that length and that is now shorter ends with EIO (ReadsEndError). At its
+// end the reader closes the file itself. A file the caller stops reading early
+// it gives back with Close.
 //
 // Linux: the requests of a batch go to the kernel together through io_uring,
 // when the kernel offers it and lets the process have it (containers often
@@ -88,6 +89,8 @@ struct BatchRead
             nRead = static_cast<size_t>(nResult);
             bEnd = nRead == 0 || (nRead < nAsked && nOffset + nRead == nLength);
         }
+        if (bEnd)
+            nError = ReadsEndError(hFile, nOffset + nRead, nLength, nError);
         stage = kDone;
     }
 };

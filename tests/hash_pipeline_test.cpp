@@ -1,6 +1,7 @@
 // The walk that keeps many files in flight against the walk that hashes one file
 // at a time: for every tree, the window must receive exactly the same operations
 // in the same order, with the copy state at each the same.
+#include "framework/file_find.h"
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
@@ -215,6 +216,60 @@ TEST_F(HashPipelineTest, PaddingAndPieceEdges)
     for (unsigned long long nSize : kSizes)
         Write("edges/f" + std::to_string(nSize), static_cast<size_t>(nSize));
     ExpectSameAsOneByOne({PathOf("edges"), PathOf("edges/f0"), PathOf("edges/f4194305")});
+}
+
+TEST_F(HashPipelineTest, AFileCutShorterWhileReadFails)
+{
+    // The first file of a folder is cut from 64 MiB to 32 MiB once its progress
+    // range is shown. No way of reading has read 32 MiB of it by then (the
+    // channel's buffers hold 16 MiB), so each reads on to its new end, finds it
+    // shorter than when opened, and gives the error box for EIO, not a line;
+    // the rest of the folder follows as after any failure.
+    for (int i = 0; i < 6; ++i)
+        Write("cut/f" + std::to_string(i), static_cast<size_t>(i * 1000));
+    CFileFind find;
+    ASSERT_TRUE(find.FindEntries(PathOf("cut").c_str()));
+    while (find.FindNextFile() && find.IsDots())
+    {
+    }
+    const std::string first = find.GetFileName();
+    find.Close();
+    const std::string path = PathOf("cut/" + first);
+    const unsigned long long kLength = 64ull << 20;
+    auto walk = [&](const Reading& reading)
+    {
+        fs::resize_file(path, kLength); // zeros past the pattern, as before the cut
+        bool bCut = false;
+        return Walk(reading, {PathOf("cut")},
+                    [&](const Record& r)
+                    {
+                        if (!bCut && r.op.kind == WindowOp::SetRange)
+                        {
+                            bCut = true;
+                            fs::resize_file(path, kLength / 2);
+                        }
+                    });
+    };
+    std::vector<std::string> expected = walk(kOneByOne);
+    auto has = [&](const std::string& start, const std::string& text)
+    {
+        return std::any_of(expected.begin(), expected.end(),
+                           [&](const std::string& line) {
+                               return line.rfind(start, 0) == 0 &&
+                                      line.find(text) != std::string::npos;
+                           });
+    };
+    const std::string resultLine = "ReplaceSel " + std::to_string(IDC_RESULT_EDIT);
+    EXPECT_TRUE(has("MessageBox", "Error : 0x00000005"));
+    // A result line ends with an ideographic space and the name.
+    auto named = [](const std::string& name) { return "\u3000" + name + "\r\n"; };
+    EXPECT_FALSE(has(resultLine, named(first)));
+    EXPECT_TRUE(has(resultLine, named(first == "f5" ? "f4" : "f5"))) << "the rest of the folder";
+    for (const Reading& reading : kManyWays)
+    {
+        std::vector<std::string> got = walk(reading);
+        EXPECT_TRUE(got == expected) << reading.pszName << ": " << FirstDifference(got, expected);
+    }
 }
 
 TEST_F(HashPipelineTest, BigFilesAmongSmallOnes)
