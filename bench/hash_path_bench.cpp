@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
 {
     const char* pszOutput = nullptr;
     CHashWorker::Reading reading = CHashWorker::kManyFiles;
-    BOOL bBatched = TRUE;
+    BatchMode batching = BatchMode::kBatched;
     ReadPlanRule planRule = kPlanByStorage;
     int nFirst = 1;
     for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)
@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
         else if (strcmp(argv[nFirst], "--one-thread") == 0)
             reading = CHashWorker::kManyFilesOneThread;
         else if (strcmp(argv[nFirst], "--one-call-at-a-time") == 0)
-            bBatched = FALSE;
+            batching = BatchMode::kOneCallAtATime;
         else if (strcmp(argv[nFirst], "--long-files-together") == 0)
             planRule = kPlanAlwaysTogether;
         else if (strcmp(argv[nFirst], "--long-files-one-at-a-time") == 0)
@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
 
     auto pOps = std::make_shared<RecordingOps>(false);
     CHashWorker worker(pOps);
-    worker.SetReading(reading, bBatched, planRule);
+    worker.SetReading(reading, batching, planRule);
 
     auto start = std::chrono::steady_clock::now();
     for (int i = nFirst; i < argc; ++i)

@@ -7,14 +7,17 @@
 // listing, with the same errno values. A read that gets nothing, or fails, ends
 // its file, and so does a short read that reaches the length the file had when
 // opened; a short read elsewhere (a file the kernel makes as it is read, a
-// file that grew or shrank) is followed by another. At its end the reader
-// closes the file itself. A file the caller stops reading early it gives back
-// with Close.
+// file that grew or shrank) is followed by another. A file whose reads end short
+// of that length and that is now shorter ends with EIO (ReadsEndError). At its
+// end the reader closes the file itself. A file the caller stops reading early
+// it gives back with Close.
 //
 // Linux: the requests of a batch go to the kernel together through io_uring,
 // when the kernel offers it and lets the process have it (containers often
-// refuse it); otherwise, or when asked, one system call at a time. Windows: one
-// call at a time, through the C run-time's descriptors.
+// refuse it); otherwise, or when asked, one system call at a time. A ring that
+// refuses work once set up is given up for the reader's life, and what it left
+// undone is done one call at a time. Windows: one call at a time, through the C
+// run-time's descriptors.
 //
 // A reader, and every file it has open, belongs to one thread: the thread of the
 // searches whose entries it opens. The caller owns the buffers and the kept
@@ -47,6 +50,15 @@ struct BatchRead
     size_t nRead = 0;
     // Out: the file has ended: it is closed.
     bool bEnd = false;
+    // Out: how far the request has got. Run returns with every request kDone;
+    // a back end never takes one whose result did not come for done.
+    enum Stage : unsigned char
+    {
+        kNotDone,
+        kOpened, // opened, its read still to come
+        kDone,
+    };
+    Stage stage = kNotDone;
 
     // A back end's first step: clears what an earlier batch put out, keeping
     // the length that a read on is given.
@@ -60,14 +72,45 @@ struct BatchRead
         nError = 0;
         nRead = 0;
         bEnd = false;
+        stage = kNotDone;
     }
+
+    // A back end's step once a read of nAsked bytes has given nResult (bytes, or
+    // -errno), with the file still open: whether the file has ended, and how.
+    void FinishRead(long long nResult, size_t nAsked)
+    {
+        if (nResult < 0)
+        {
+            nError = static_cast<int>(-nResult);
+            bEnd = true;
+        }
+        else
+        {
+            nRead = static_cast<size_t>(nResult);
+            bEnd = nRead == 0 || (nRead < nAsked && nOffset + nRead == nLength);
+        }
+        if (bEnd)
+            nError = ReadsEndError(hFile, nOffset + nRead, nLength, nError);
+        stage = kDone;
+    }
+};
+
+// How a reader sends its batches to the system. The refusals are for tests: the
+// system set up for batches, then turning them away in each way that sandboxes
+// and kernels are known to.
+enum class BatchMode
+{
+    kBatched,        // together where the system allows it
+    kOneCallAtATime, // as when the system refuses to set batches up
+    kSubmitRefused,  // every submission refused (EPERM), as by a sandbox's filter
+    kSubmitBusy,     // every submission turned away for want of room (EAGAIN)
+    kWaitFails,      // every wait for what was submitted fails
 };
 
 class CBatchReader
 {
 public:
-    // bRing FALSE: one call at a time, as when the system refuses batches.
-    explicit CBatchReader(BOOL bRing = TRUE);
+    explicit CBatchReader(BatchMode mode = BatchMode::kBatched);
     ~CBatchReader(); // the caller has closed its files
     CBatchReader(const CBatchReader&) = delete;
     CBatchReader& operator=(const CBatchReader&) = delete;

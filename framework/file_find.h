@@ -45,6 +45,7 @@
 
 #include "framework/afx.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -118,3 +119,22 @@ private:
 
 // TRUE when pszPath names a folder, through a link or not.
 BOOL IsFolder(const char* pszPath);
+
+// The length that an open file has now, by its descriptor: a batch reader's
+// (framework/batch_reader.h), or StreamDescriptor of OpenFile's stream. FALSE
+// when it cannot be looked up.
+BOOL GetOpenLength(int hFile, unsigned long long* pnLength);
+int StreamDescriptor(FILE* pFile);
+
+// The error that ends the reads of an open file that stopped at nEnd with nError
+// (the last read's, or 0), nLength being the file's length when it was opened.
+// EIO when they stopped short of it and the file is now shorter: it changed
+// while it was read, and what was read is of neither version. Otherwise nError:
+// a file the kernel makes as it is read may list more than it holds.
+inline int ReadsEndError(int hFile, unsigned long long nEnd, unsigned long long nLength, int nError)
+{
+    unsigned long long nNow = 0;
+    if (nEnd < nLength && GetOpenLength(hFile, &nNow) && nNow < nLength)
+        return EIO;
+    return nError;
+}

@@ -26,7 +26,7 @@ void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
     CPipelineChannel::Job job;
     while (pChannel->WaitForJob(job))
     {
-        CReadAhead reader(*pChannel, job.nMostFiles, job.bBatched, job.planRule);
+        CReadAhead reader(*pChannel, job.nMostFiles, job.batching, job.planRule);
         reader.Run(job.path.c_str());
     }
 }
@@ -38,7 +38,10 @@ void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
 class CHandedOver
 {
 public:
-    explicit CHandedOver(CPipelineChannel& channel) : m_channel(channel), m_reader(FALSE) {}
+    explicit CHandedOver(CPipelineChannel& channel)
+        : m_channel(channel), m_reader(BatchMode::kOneCallAtATime)
+    {
+    }
     ~CHandedOver()
     {
         for (const Open& open : m_open)
@@ -82,6 +85,7 @@ public:
         for (size_t i = 0; i < m_reads.size(); ++i)
         {
             const BatchRead& read = m_reads[i];
+            assert(read.stage == BatchRead::kDone && "a request left undone read as a result");
             Open& open = m_open[m_readOpen[i]];
             WalkItem& item = *open.pItem;
             item.pieces.push_back({read.nRead > 0 ? read.pBuffer : nullptr, read.nRead, read.bEnd});
@@ -215,11 +219,11 @@ void CHashWorker::HashManyFiles(const char* pszPath)
     const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
-    m_pChannel->StartJob({pszPath, nMostFiles, m_bBatched != FALSE, m_planRule}, bReaderThread);
+    m_pChannel->StartJob({pszPath, nMostFiles, m_batching, m_planRule}, bReaderThread);
     std::unique_ptr<CReadAhead> pReader;
     if (!bReaderThread)
     {
-        pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_bBatched, m_planRule);
+        pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_batching, m_planRule);
         pReader->Start(pszPath);
     }
 

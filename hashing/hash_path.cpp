@@ -14,16 +14,20 @@
 namespace
 {
 
-// Reads the next chunk; 0 at the end of the file. A read that fails part way
-// must not pass for the end of the file, the digest of what was read so far
-// not being the file's: then 0 with *pnError set.
-size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, int* pnError)
+// Reads the chunk at nOffset; 0 at the end of the file. A read that fails part
+// way must not pass for the end of the file, the digest of what was read so far
+// not being the file's; nor must an end short of nLength, the length looked up
+// once the file was open (0 when it was not), in a file that has shrunk since:
+// then 0 with *pnError set.
+size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, unsigned long long nOffset,
+                 unsigned long long nLength, int* pnError)
 {
     size_t nRead = fread(pBuffer, 1, kChunkSize, pFile);
-    if (!ferror(pFile))
+    if (nRead == kChunkSize)
         return nRead;
-    *pnError = errno != 0 ? errno : EIO;
-    return 0;
+    int nReadError = ferror(pFile) ? (errno != 0 ? errno : EIO) : 0;
+    *pnError = ReadsEndError(StreamDescriptor(pFile), nOffset + nRead, nLength, nReadError);
+    return *pnError != 0 ? 0 : nRead;
 }
 
 } // namespace
@@ -87,10 +91,11 @@ int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pC
     // The first chunk comes before the length: a file that ends within it is
     // shorter than one progress step, so its range is 0 whatever its length, and
     // the look-up, a system call per file, is saved where files are small. The
-    // length serves the progress bar only; reading goes on to the end of the file.
+    // length serves the progress bar, and tells a file cut shorter while read
+    // from one that ends early by nature; reading goes on to the end of the file.
     unsigned char buffer[kChunkSize];
     int nError = 0;
-    size_t nRead = ReadChunk(pFile, buffer, &nError);
+    size_t nRead = ReadChunk(pFile, buffer, 0, 0, &nError);
     unsigned long long nLength = nRead;
     if (nRead == kChunkSize)
     {
@@ -111,7 +116,9 @@ int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pC
         if (nChunks % kChunksPerStep == 0)
             m_report.ShowProgress(nChunks / kChunksPerStep);
         // fread comes back short only at the end of the file or on an error.
-        nRead = nRead < kChunkSize ? 0 : ReadChunk(pFile, buffer, &nError);
+        nRead = nRead < kChunkSize
+                    ? 0
+                    : ReadChunk(pFile, buffer, nChunks * kChunkSize, nLength, &nError);
     }
     m_report.EndProgress();
     return nError;

@@ -38,10 +38,10 @@ void CHashWorker::Abandon()
     m_pChannel->Close();
 }
 
-void CHashWorker::SetReading(Reading reading, BOOL bBatched, ReadPlanRule planRule)
+void CHashWorker::SetReading(Reading reading, BatchMode batching, ReadPlanRule planRule)
 {
     m_reading = reading;
-    m_bBatched = bBatched;
+    m_batching = batching;
     m_planRule = planRule;
 }
 

@@ -15,6 +15,7 @@
 // walk hashing one file at a time sends.
 #pragma once
 
+#include "framework/batch_reader.h"
 #include "framework/controls.h"
 #include "framework/thread.h"
 #include "hashing/file_report.h"
@@ -50,9 +51,9 @@ public:
 
     // How a job's files are read: many at once, by a reader thread beside the
     // worker (the default) or by the worker's own thread; or one at a time, the
-    // walk whose window operations the others reproduce. bBatched FALSE reads
-    // one system call at a time, as when the system refuses batches; planRule
-    // imposes how long files are read where the storage would choose
+    // walk whose window operations the others reproduce; batching says how the
+    // reads of many files go to the system (framework/batch_reader.h), and
+    // planRule imposes how long files are read where the storage would choose
     // (hashing/read_plan.h). For tests and benchmarks, which compare them;
     // before the first job.
     enum Reading
@@ -61,7 +62,8 @@ public:
         kManyFilesOneThread,
         kOneFileAtATime,
     };
-    void SetReading(Reading reading, BOOL bBatched = TRUE, ReadPlanRule planRule = kPlanByStorage);
+    void SetReading(Reading reading, BatchMode batching = BatchMode::kBatched,
+                    ReadPlanRule planRule = kPlanByStorage);
     // The most read buffers held at once so far, in bytes, for benchmarks.
     size_t PeakBufferBytes() const;
 
@@ -87,7 +89,7 @@ private:
     CFileReport m_report;
     std::atomic<bool> m_bAbandoned{false};
     Reading m_reading = kManyFiles;
-    BOOL m_bBatched = TRUE;
+    BatchMode m_batching = BatchMode::kBatched;
     ReadPlanRule m_planRule = kPlanByStorage;
     // Shared with the reader thread, which outlives a job and ends with the worker.
     std::shared_ptr<CPipelineChannel> m_pChannel;

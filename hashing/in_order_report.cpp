@@ -13,8 +13,9 @@ enum Told
 constexpr unsigned long long kStepSize = kChunkSize * kChunksPerStep;
 
 // The chunks that the one-file walk counts for a file read to its end: every
-// read that returned data, the short last one included; after a failing read,
-// only the whole chunks before it.
+// read that returned data, the short last one included; when the file's end
+// is a failure (a read that failed, a file that shrank), only the whole chunks
+// before it.
 unsigned long long ChunksRead(const WalkItem& item)
 {
     if (item.nError != 0)

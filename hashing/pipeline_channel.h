@@ -14,6 +14,7 @@
 // job between jobs.
 #pragma once
 
+#include "framework/batch_reader.h"
 #include "hashing/read_plan.h"
 
 #include <condition_variable>
@@ -61,8 +62,8 @@ public:
     struct Job
     {
         std::string path;
-        size_t nMostFiles; // open or being hashed at once
-        bool bBatched;     // reads may go to the system in batches
+        size_t nMostFiles;  // open or being hashed at once
+        BatchMode batching; // how reads go to the system
         ReadPlanRule planRule;
     };
     // The hashing side: a new job, which the reading side's own thread takes

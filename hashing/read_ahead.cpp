@@ -1,6 +1,7 @@
 #include "hashing/read_ahead.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 
 namespace
@@ -22,9 +23,9 @@ bool IsShortOfDescriptors(int nError)
 
 } // namespace
 
-CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched,
+CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching,
                        ReadPlanRule planRule)
-    : m_channel(channel), m_nMostFiles(nMostFiles), m_planRule(planRule), m_reader(bBatched)
+    : m_channel(channel), m_nMostFiles(nMostFiles), m_planRule(planRule), m_reader(batching)
 {
 }
 
@@ -290,6 +291,7 @@ void CReadAhead::Learn()
     {
         BatchRead& read = m_reads[i];
         File& file = *m_readFiles[i];
+        assert(read.stage == BatchRead::kDone && "a request left undone read as a result");
         if (read.pOpen)
         {
             if (read.hFile < 0 && !read.bEnd)

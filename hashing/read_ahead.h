@@ -38,7 +38,7 @@ class CReadAhead
 public:
     static constexpr uint64_t kMostAhead = 4096;
 
-    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched,
+    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching,
                ReadPlanRule planRule = kPlanByStorage);
     ~CReadAhead(); // gives back what it holds
 

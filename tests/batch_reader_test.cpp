@@ -28,8 +28,9 @@ std::string Pattern(size_t nSize)
     return data;
 }
 
-// Each back end: io_uring where the system allows it, and one call at a time.
-class BatchReaderTest : public ::testing::TestWithParam<bool>
+// Each way of reading: io_uring where the system allows it, one call at a time,
+// and a ring that the system sets up and then refuses work in each known way.
+class BatchReaderTest : public ::testing::TestWithParam<BatchMode>
 {
 protected:
     void SetUp() override
@@ -82,7 +83,7 @@ TEST_P(BatchReaderTest, ReadsEveryFileWholeInPiecesOpenedTogether)
     ASSERT_EQ(kept.size(), std::size(kSizes));
     auto pReader = std::make_unique<CBatchReader>(GetParam());
     CBatchReader& reader = *pReader;
-    if (!GetParam())
+    if (GetParam() == BatchMode::kOneCallAtATime)
     {
         EXPECT_FALSE(reader.IsBatched());
     }
@@ -263,8 +264,113 @@ TEST_P(BatchReaderTest, AFailingReadEndsItsFile)
     EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BatchReaderTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param)
-                         { return param.param ? "RingWhereAllowed" : "OneCallAtATime"; });
+TEST_P(BatchReaderTest, AFileCutShorterWhileReadEndsInEio)
+{
+    // The first 64 KiB of each file are read, then it changes before the rest is.
+    // A file now shorter than when opened ends with EIO, however far it was cut;
+    // one that grew, and one that lists more than it holds (as sysfs files do,
+    // with 4096), end as usual, read whole.
+    // clang-format off
+    const std::pair<const char*, off_t> kCases[] = {
+        {"cut past what was read", 100000}, {"cut within what was read", 1000},
+        {"cut to nothing", 0}, {"grown", 400000},
+    };
+    // clang-format on
+    const size_t kLength = 300000;
+    for (const auto& [name, nSize] : kCases)
+        Write(name, Pattern(kLength));
+    const char kListedLonger[] = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::string listedLonger;
+    if (FILE* pFile = fopen(kListedLonger, "rb"))
+    {
+        listedLonger.resize(4096);
+        listedLonger.resize(fread(listedLonger.data(), 1, listedLonger.size(), pFile));
+        fclose(pFile);
+        struct stat st;
+        if (stat(kListedLonger, &st) == 0 && static_cast<size_t>(st.st_size) > listedLonger.size())
+        {
+            ASSERT_EQ(symlink(kListedLonger, Path("listed longer").c_str()), 0);
+        }
+    }
+    int nDescriptors = OpenDescriptorCount();
+    CFileFind find;
+    auto kept = KeepAll(find);
+
+    auto pReader = std::make_unique<CBatchReader>(GetParam());
+    std::vector<BatchRead> reads(kept.size());
+    std::vector<std::vector<unsigned char>> buffers(kept.size());
+    std::vector<std::string> content(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        buffers[i].resize(65536);
+        reads[i].pOpen = &kept[i].second;
+        reads[i].pBuffer = buffers[i].data();
+        reads[i].nSize = buffers[i].size();
+    }
+    for (int nRound = 0; nRound < 20; ++nRound)
+    {
+        std::vector<BatchRead> batch;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (nRound == 0 || !reads[i].bEnd)
+            {
+                batch.push_back(reads[i]);
+                which.push_back(i);
+            }
+        if (batch.empty())
+            break;
+        pReader->Run(batch.data(), batch.size());
+        for (size_t j = 0; j < batch.size(); ++j)
+        {
+            size_t i = which[j];
+            content[i].append(reinterpret_cast<const char*>(batch[j].pBuffer), batch[j].nRead);
+            reads[i] = batch[j];
+            reads[i].pOpen = nullptr;
+            reads[i].nOffset += batch[j].nRead;
+        }
+        if (nRound == 0)
+        {
+            for (const auto& [name, nSize] : kCases)
+                ASSERT_EQ(truncate(Path(name).c_str(), nSize), 0);
+        }
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        const std::string& name = kept[i].first;
+        SCOPED_TRACE(name);
+        const BatchRead& r = reads[i];
+        EXPECT_TRUE(r.bEnd);
+        EXPECT_EQ(r.hFile, -1);
+        if (name == "listed longer")
+        {
+            EXPECT_EQ(r.nError, 0) << strerror(r.nError);
+            EXPECT_EQ(content[i], listedLonger);
+        }
+        else if (name == "grown")
+        {
+            EXPECT_EQ(r.nError, 0) << strerror(r.nError);
+            EXPECT_TRUE(content[i] == Pattern(kLength) + std::string(100000, '\0'));
+        }
+        else
+            EXPECT_EQ(r.nError, EIO) << strerror(r.nError);
+    }
+    kept.clear();
+    find.Close();
+    pReader.reset(); // and the ring with it
+    EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
+}
+
+std::string WayName(const ::testing::TestParamInfo<BatchMode>& param)
+{
+    static const char* const kNames[] = {"RingWhereAllowed", "OneCallAtATime", "SubmitRefused",
+                                         "SubmitBusy", "WaitFails"};
+    return kNames[static_cast<int>(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BatchReaderTest,
+                         ::testing::Values(BatchMode::kBatched, BatchMode::kOneCallAtATime,
+                                           BatchMode::kSubmitRefused, BatchMode::kSubmitBusy,
+                                           BatchMode::kWaitFails),
+                         WayName);
 
 } // namespace

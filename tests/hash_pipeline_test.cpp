@@ -1,6 +1,7 @@
 // The walk that keeps many files in flight against the walk that hashes one file
 // at a time: for every tree, the window must receive exactly the same operations
 // in the same order, the word to the dialog after each result line included.
+#include "framework/file_find.h"
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
@@ -41,29 +42,45 @@ struct Reading
 {
     const char* pszName;
     CHashWorker::Reading reading;
-    BOOL bBatched;
+    BatchMode batching;
     ReadPlanRule planRule = kPlanByStorage;
 };
 
 // clang-format off
-const Reading kOneByOne = {"one file at a time", CHashWorker::kOneFileAtATime, TRUE};
+const Reading kOneByOne = {"one file at a time", CHashWorker::kOneFileAtATime, BatchMode::kBatched};
 const Reading kManyWays[] = {
-    {"many files, reader thread, batched reads", CHashWorker::kManyFiles, TRUE},
-    {"many files, reader thread, one call at a time", CHashWorker::kManyFiles, FALSE},
-    {"many files, one thread, batched reads", CHashWorker::kManyFilesOneThread, TRUE},
-    {"many files, reader thread, long files together", CHashWorker::kManyFiles, TRUE, kPlanAlwaysTogether},
-    {"many files, reader thread, long files one at a time", CHashWorker::kManyFiles, TRUE, kPlanAlwaysOneAtATime},
-    {"many files, one thread, long files one at a time", CHashWorker::kManyFilesOneThread, FALSE, kPlanAlwaysOneAtATime},
+    {"many files, reader thread, batched reads", CHashWorker::kManyFiles, BatchMode::kBatched},
+    {"many files, reader thread, one call at a time", CHashWorker::kManyFiles,
+     BatchMode::kOneCallAtATime},
+    {"many files, one thread, batched reads", CHashWorker::kManyFilesOneThread, BatchMode::kBatched},
+    {"many files, reader thread, long files together", CHashWorker::kManyFiles,
+     BatchMode::kBatched, kPlanAlwaysTogether},
+    {"many files, reader thread, long files one at a time", CHashWorker::kManyFiles,
+     BatchMode::kBatched, kPlanAlwaysOneAtATime},
+    {"many files, one thread, long files one at a time", CHashWorker::kManyFilesOneThread,
+     BatchMode::kOneCallAtATime, kPlanAlwaysOneAtATime},
+#ifndef _WIN32
+    // A ring set up, then refusing work: every file must still come out right.
+    {"many files, reader thread, ring refusing submissions", CHashWorker::kManyFiles,
+     BatchMode::kSubmitRefused},
+    {"many files, reader thread, ring always busy", CHashWorker::kManyFiles,
+     BatchMode::kSubmitBusy},
+    {"many files, one thread, ring whose waits fail", CHashWorker::kManyFilesOneThread,
+     BatchMode::kWaitFails},
+#endif
 };
 // clang-format on
 
 // Every operation that a worker of its own sends for the paths, one line each,
-// hashing them in the order given.
-std::vector<std::string> Walk(const Reading& reading, const std::vector<std::string>& paths)
+// hashing them in the order given; fnOnRecord sees each as it comes.
+std::vector<std::string> Walk(const Reading& reading, const std::vector<std::string>& paths,
+                              const std::function<void(const Record&)>& fnOnRecord = nullptr)
 {
     auto pOps = std::make_shared<RecordingOps>();
     CHashWorker worker(pOps);
-    worker.SetReading(reading.reading, reading.bBatched, reading.planRule);
+    worker.SetReading(reading.reading, reading.batching, reading.planRule);
+    if (fnOnRecord)
+        pOps->OnRecord(fnOnRecord);
     for (const std::string& path : paths)
         worker.HashPath(path.c_str());
     std::vector<std::string> lines;
@@ -83,7 +100,7 @@ WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
 {
     auto pOps = std::make_shared<RecordingOps>();
     auto pWorker = std::make_shared<CHashWorker>(pOps);
-    pWorker->SetReading(reading.reading, reading.bBatched, reading.planRule);
+    pWorker->SetReading(reading.reading, reading.batching, reading.planRule);
     CHashWorker* pRaw = pWorker.get();
     pOps->OnRecord([pRaw, &fnOnRecord](const Record& r) { fnOnRecord(*pRaw, r); });
     pWorker->EnqueuePath(sentinel.c_str());
@@ -204,6 +221,60 @@ TEST_F(HashPipelineTest, PaddingAndPieceEdges)
     ExpectSameAsOneByOne({PathOf("edges"), PathOf("edges/f0"), PathOf("edges/f4194305")});
 }
 
+TEST_F(HashPipelineTest, AFileCutShorterWhileReadFails)
+{
+    // The first file of a folder is cut from 64 MiB to 32 MiB once its progress
+    // range is shown. No way of reading has read 32 MiB of it by then (the
+    // channel's buffers hold 16 MiB), so each reads on to its new end, finds it
+    // shorter than when opened, and gives the error box for EIO, not a line;
+    // the rest of the folder follows as after any failure.
+    for (int i = 0; i < 6; ++i)
+        Write("cut/f" + std::to_string(i), static_cast<size_t>(i * 1000));
+    CFileFind find;
+    ASSERT_TRUE(find.FindEntries(PathOf("cut").c_str()));
+    while (find.FindNextFile() && find.IsDots())
+    {
+    }
+    const std::string first = find.GetFileName();
+    find.Close();
+    const std::string path = PathOf("cut/" + first);
+    const unsigned long long kLength = 64ull << 20;
+    auto walk = [&](const Reading& reading)
+    {
+        fs::resize_file(path, kLength); // zeros past the pattern, as before the cut
+        bool bCut = false;
+        return Walk(reading, {PathOf("cut")},
+                    [&](const Record& r)
+                    {
+                        if (!bCut && r.op.kind == WindowOp::SetRange)
+                        {
+                            bCut = true;
+                            fs::resize_file(path, kLength / 2);
+                        }
+                    });
+    };
+    std::vector<std::string> expected = walk(kOneByOne);
+    auto has = [&](const std::string& start, const std::string& text)
+    {
+        return std::any_of(expected.begin(), expected.end(),
+                           [&](const std::string& line) {
+                               return line.rfind(start, 0) == 0 &&
+                                      line.find(text) != std::string::npos;
+                           });
+    };
+    EXPECT_TRUE(has("MessageBox", "Error : 0x00000005"));
+    // A result line's text ends with the file's name and CR LF.
+    const std::string resultLine = "ReplaceSel " + std::to_string(IDC_RESULT_EDIT);
+    auto named = [](const std::string& name) { return name + "\r\n" + " | copy state"; };
+    EXPECT_FALSE(has(resultLine, named(first)));
+    EXPECT_TRUE(has(resultLine, named(first == "f5" ? "f4" : "f5"))) << "the rest of the folder";
+    for (const Reading& reading : kManyWays)
+    {
+        std::vector<std::string> got = walk(reading);
+        EXPECT_TRUE(got == expected) << reading.pszName << ": " << FirstDifference(got, expected);
+    }
+}
+
 TEST_F(HashPipelineTest, BigFilesAmongSmallOnes)
 {
     // Bigger than the lanes take at once, with small files hashed meanwhile
@@ -300,7 +371,7 @@ TEST_F(HashPipelineTest, ClosingDropsEverythingInFlight)
         SCOPED_TRACE(reading.pszName);
         auto pOps = std::make_shared<RecordingOps>();
         auto pWorker = std::make_shared<CHashWorker>(pOps);
-        pWorker->SetReading(reading.reading, reading.bBatched, reading.planRule);
+        pWorker->SetReading(reading.reading, reading.batching, reading.planRule);
         CHashWorker* pRaw = pWorker.get();
         size_t nAtClose = 0;
         pOps->OnRecord(

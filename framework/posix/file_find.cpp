@@ -715,3 +715,17 @@ BOOL IsFolder(const char* pszPath)
     struct stat st;
     return pszPath != nullptr && stat(pszPath, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+BOOL GetOpenLength(int hFile, unsigned long long* pnLength)
+{
+    struct stat st;
+    if (fstat(hFile, &st) != 0)
+        return FALSE;
+    *pnLength = static_cast<unsigned long long>(st.st_size);
+    return TRUE;
+}
+
+int StreamDescriptor(FILE* pFile)
+{
+    return fileno(pFile);
+}

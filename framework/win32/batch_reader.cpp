@@ -49,16 +49,7 @@ void Read(BatchRead& r)
 {
     unsigned nAsk = r.nSize > INT_MAX ? INT_MAX : static_cast<unsigned>(r.nSize);
     int n = _read(r.hFile, r.pBuffer, nAsk);
-    if (n < 0)
-    {
-        r.nError = errno;
-        r.bEnd = true;
-    }
-    else
-    {
-        r.nRead = static_cast<size_t>(n);
-        r.bEnd = n == 0 || (r.nRead < nAsk && r.nOffset + r.nRead == r.nLength);
-    }
+    r.FinishRead(n < 0 ? -static_cast<long long>(errno) : n, nAsk);
     if (r.bEnd)
     {
         _close(r.hFile);
@@ -68,7 +59,7 @@ void Read(BatchRead& r)
 
 } // namespace
 
-CBatchReader::CBatchReader(BOOL) : m_pImpl(std::make_unique<Impl>()) {}
+CBatchReader::CBatchReader(BatchMode) : m_pImpl(std::make_unique<Impl>()) {}
 
 CBatchReader::~CBatchReader() = default;
 
@@ -79,13 +70,10 @@ void CBatchReader::Run(BatchRead* pReads, size_t nReads)
         BatchRead& r = pReads[i];
         r.ClearResults();
         if (r.pOpen)
-        {
             Open(r);
-            if (r.hFile < 0)
-                continue;
-        }
-        if (r.nSize > 0)
+        if (r.hFile >= 0 && r.nSize > 0)
             Read(r);
+        r.stage = BatchRead::kDone;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "framework/win32/found_file.h"
 #include "framework/win32/wide_path.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -603,4 +605,18 @@ BOOL IsFolder(const char* pszPath)
         return FALSE;
     DWORD nAttributes = GetFileAttributesW(LongPath(full).c_str());
     return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+BOOL GetOpenLength(int hFile, unsigned long long* pnLength)
+{
+    struct _stat64 st;
+    if (_fstat64(hFile, &st) != 0)
+        return FALSE;
+    *pnLength = static_cast<unsigned long long>(st.st_size);
+    return TRUE;
+}
+
+int StreamDescriptor(FILE* pFile)
+{
+    return _fileno(pFile);
 }
