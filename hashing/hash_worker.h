@@ -52,7 +52,7 @@ public:
     // How a job's files are read: many at once, by a reader thread beside the
     // worker (the default) or by the worker's own thread; or one at a time, the
     // walk whose window operations the others reproduce. bBatched FALSE reads
-    // one system call at a time, as when the system refuses batches; planRule
+    // one system call at a time, as when the system refuses batches; plan
     // imposes how long files are read where the storage would choose
     // (hashing/read_plan.h). For tests and benchmarks, which compare them;
     // before the first job.
@@ -62,9 +62,12 @@ public:
         kManyFilesOneThread,
         kOneFileAtATime,
     };
-    void SetReading(Reading reading, BOOL bBatched = TRUE, ReadPlanRule planRule = kPlanByStorage);
+    void SetReading(Reading reading, BOOL bBatched = TRUE, ReadPlanChoice plan = {});
     // The most read buffers held at once so far, in bytes, for benchmarks.
     size_t PeakBufferBytes() const;
+    // The most long files read a piece each in one round so far, for tests and
+    // benchmarks.
+    size_t MostLongFilesAtOnce() const;
 
     std::atomic<int> m_nCopyState{STATE_NOTHING_HASHED};
 
@@ -91,7 +94,7 @@ private:
     std::atomic<bool> m_bAbandoned{false};
     Reading m_reading = kManyFiles;
     BOOL m_bBatched = TRUE;
-    ReadPlanRule m_planRule = kPlanByStorage;
+    ReadPlanChoice m_plan;
     // Shared with the reader thread, which outlives a job and ends with the worker.
     std::shared_ptr<CPipelineChannel> m_pChannel;
     CJoinableThread m_reader;

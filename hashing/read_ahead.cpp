@@ -23,14 +23,14 @@ bool IsShortOfDescriptors(int nError)
 } // namespace
 
 CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched,
-                       ReadPlanRule planRule)
-    : m_channel(channel), m_nMostFiles(nMostFiles), m_planRule(planRule), m_reader(bBatched)
+                       ReadPlanChoice plan)
+    : m_channel(channel), m_nMostFiles(nMostFiles), m_plan(plan), m_reader(bBatched)
 {
 }
 
 bool CReadAhead::ReadAlone(const File& file) const
 {
-    switch (m_planRule)
+    switch (m_plan.rule)
     {
     case kPlanAlwaysTogether:
         return false;
@@ -224,6 +224,11 @@ bool CReadAhead::Step()
             Plan(file);
     }
     m_iNextRead = nInFlight > 0 ? (m_iNextRead + 1) % nInFlight : 0;
+    if (m_reads.size() > m_nMostLongFilesAtOnce)
+    {
+        m_nMostLongFilesAtOnce = m_reads.size();
+        m_channel.NoteLongFilesAtOnce(m_nMostLongFilesAtOnce);
+    }
 
     // An open short of descriptors is tried again alone, once no other file in
     // flight holds one; until then nothing new is opened.
@@ -322,9 +327,9 @@ void CReadAhead::Learn()
         }
         file.hFile = read.hFile;
         // A file read on here is long: its storage says how.
-        if (read.hFile >= 0 && !file.bAsked && m_planRule == kPlanByStorage)
+        if (read.hFile >= 0 && !file.bAsked && m_plan.rule == kPlanByStorage)
         {
-            file.storage = QueryStorage(read.hFile, file.nOffset + read.nRead);
+            file.storage = m_plan.pfnQuery(read.hFile, file.nOffset + read.nRead);
             file.bAsked = true;
         }
         if (!read.pBuffer)
