@@ -37,7 +37,10 @@
 // and the command line's paths reach the program that way. A path whose last part
 // holds '*', '?', '<', '>' or '"' is a pattern, as the platform takes it: FindFile
 // lists every entry that it matches. A listing holds what the platform lists,
-// hidden entries and links included, a link with its own length.
+// hidden entries and links to files included, a link with its own length; a link
+// to a folder (a symbolic link or a junction) is left out, as on Linux, so a walk
+// never enters one. A path handed to FindFile, FindEntries or IsFolder is followed
+// when it is a link.
 #pragma once
 
 #include "framework/afx.h"

@@ -278,6 +278,36 @@ TEST_F(FileFindTest, SearchesReachTheirEntriesThroughAnotherSearch)
     EXPECT_EQ(OpenHandles(), nHandles);
 }
 
+TEST_F(FileFindTest, WalksLeaveLinksToFoldersOutAndFollowTheOnesTheyAreGiven)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("top"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("top/five", "12345"));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("top/sub"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("top/sub/inner", "xyz"));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("other"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("other/o", "o"));
+    ASSERT_NO_FATAL_FAILURE(MakeLink("top/sub/up", ".."));      // a loop
+    ASSERT_NO_FATAL_FAILURE(MakeLink("top/again", "../other")); // a sibling
+
+    Files expected = {{Path("top/five"), "12345"}, {Path("top/sub/inner"), "xyz"}};
+    EXPECT_EQ(Walk(Path("top")), expected);
+    CFileFind sub;
+    ASSERT_TRUE(sub.FindEntries(Path("top/sub").c_str()));
+    EXPECT_EQ(Names(Collect(sub, Path("top/sub"))), (std::set<std::string>{".", "..", "inner"}));
+
+    // Given by path, a link is followed; the links met below it are not.
+    ExpectFound({Path("top/again"), 0, true, 0, "again", Path("top/again")});
+    EXPECT_EQ(Walk(Path("top/again")), (Files{{Path("top/again/o"), "o"}}));
+    expected = {{Path("top/sub/up/five"), "12345"}, {Path("top/sub/up/sub/inner"), "xyz"}};
+    EXPECT_EQ(Walk(Path("top/sub/up")), expected);
+    CFileFind link;
+    ASSERT_TRUE(link.FindFile(Path("top/again").c_str()));
+    link.FindNextFile();
+    CFileFind through;
+    ASSERT_TRUE(through.FindEntries(link));
+    EXPECT_EQ(Names(Collect(through, Path("top/again"))), (std::set<std::string>{".", "..", "o"}));
+}
+
 TEST_F(FileFindTest, NamesPassThroughByteForByte)
 {
     const std::vector<std::string>& names = OddNames();

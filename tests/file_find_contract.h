@@ -75,6 +75,9 @@ public:
     // Extended without writing, so the file system may keep it sparse.
     void WriteSparse(const std::string& relative, unsigned long long nLength) const;
     void RemoveFile(const std::string& relative) const;
+    // A symbolic link at relative that holds target, written with '/' and taken
+    // from the link's own folder; TearDown removes the link, not its target.
+    void MakeLink(const std::string& relative, const std::string& target) const;
     void SetCurrentFolder(const std::string& path) const;
     // The files and folders this process has open.
     static int OpenHandles();

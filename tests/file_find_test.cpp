@@ -103,6 +103,12 @@ void FileFindTest::WriteFile(const std::string& relative, const std::string& con
     WritePath(Path(relative), content);
 }
 
+void FileFindTest::MakeLink(const std::string& relative, const std::string& target) const
+{
+    ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0)
+        << relative << ": " << strerror(errno);
+}
+
 void FileFindTest::WriteSparse(const std::string& relative, unsigned long long nLength) const
 {
     int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

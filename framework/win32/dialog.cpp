@@ -4,6 +4,7 @@
 #include "framework/backend.h"
 #include "framework/controls.h"
 #include "framework/win32/dialog_window.h"
+#include "framework/win32/entry.h"
 
 #include <algorithm>
 
@@ -87,6 +88,7 @@ INT_PTR backend::RunModalDialog(CWnd* pDialog, UINT nIDTemplate, HWND hOwner,
 
 void backend::EndModalDialog(HWND hDialog, int nResult)
 {
+    EndProgramWith(hDialog);
     ::EndDialog(hDialog, nResult);
 }
 

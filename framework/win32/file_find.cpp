@@ -202,6 +202,17 @@ bool IsDotsName(const wchar_t* pszName)
            (pszName[1] == L'\0' || (pszName[1] == L'.' && pszName[2] == L'\0'));
 }
 
+// A symbolic link or junction to a folder, which a listing leaves out: a walk that
+// entered one that leads back up would go round until the path grew too long. Other
+// reparse points, such as a cloud provider's folders, are folders to walk. Wine
+// reports a Unix link to a folder as a reparse point with no tag.
+bool IsLinkedFolder(const WIN32_FIND_DATAW& data)
+{
+    const DWORD nLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return (data.dwFileAttributes & nLink) == nLink && !IsDotsName(data.cFileName) &&
+           (data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0));
+}
+
 } // namespace
 
 struct CFileFind::Impl
@@ -291,8 +302,25 @@ struct CFileFind::Impl
             SetErrnoFromLastError();
             return nullptr;
         }
+        if (!pImpl->ReadPastLinkedFolders())
+        {
+            errno = ENOENT; // it matched links to folders only
+            return nullptr;
+        }
         pImpl->bNext = true;
         return pImpl;
+    }
+
+    // Whether an entry to list is read ahead, once those a listing leaves out are
+    // passed over.
+    bool ReadPastLinkedFolders()
+    {
+        while (IsLinkedFolder(next))
+        {
+            if (!::FindNextFileW(hFind, &next))
+                return false;
+        }
+        return true;
     }
 
     // The one entry that the system reaches at entryRoute, in the folder given both
@@ -478,7 +506,8 @@ BOOL CFileFind::FindNextFile()
     s.bCurrent = true;
     s.name = DisplayText(s.current.cFileName);
     // Any failure to read ahead ends the listing, as the end of the folder would.
-    s.bNext = s.hFind != INVALID_HANDLE_VALUE && ::FindNextFileW(s.hFind, &s.next);
+    s.bNext = s.hFind != INVALID_HANDLE_VALUE && ::FindNextFileW(s.hFind, &s.next) &&
+              s.ReadPastLinkedFolders();
     if (!s.bNext)
         s.EndSearch(); // a walk then holds no handle for a level it has read through
     return s.bNext;

@@ -424,6 +424,35 @@ void TimeCopy(char** args)
     printf("%llu\n", GetTickCount64() - nStart);
 }
 
+// A left click at the control's top left corner, as the user's: the pane takes the
+// focus.
+void ClickIn(char** args)
+{
+    const HWND hControl = Control(Number(args[0]));
+    const LPARAM at = MAKELPARAM(4, 4);
+    Post(hControl, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Post(hControl, WM_LBUTTONUP, 0, at);
+}
+
+// The id of the main window's control that has the focus, once a control has it;
+// 0 when the focus is elsewhere after the time-out.
+void Focus(char** args)
+{
+    const HWND hMain = Main();
+    int id = 0;
+    WaitFor(Number(args[0]),
+            [&]
+            {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof(info);
+                if (GetGUIThreadInfo(GetWindowThreadProcessId(hMain, nullptr), &info) &&
+                    info.hwndFocus != nullptr && IsChild(hMain, info.hwndFocus))
+                    id = GetDlgCtrlID(info.hwndFocus);
+                return id != 0;
+            });
+    printf("%d\n", id);
+}
+
 void Enabled(char**)
 {
     printf("%d\n", IsWindowEnabled(Main()) ? 1 : 0);
@@ -546,10 +575,48 @@ void Lock(char**)
 struct Command
 {
     const char* name;
-    int argCount;
+    int argCount; // at least -argCount when negative
     const char* args;
     void (*run)(char** args);
 };
+
+const Command* FindCommand(const char* name, int argCount);
+
+// Runs another command, then waits for the process PID to end, TIMEOUT_MS at most
+// from the command's start, and prints the milliseconds from the command's start to
+// the process's end: a close timed without the driver's own start-up.
+void ExitAfter(char** args)
+{
+    const DWORD pid = DWORD(Number(args[0]));
+    const int timeoutMs = Number(args[1]);
+    int argCount = 0;
+    while (args[3 + argCount] != nullptr)
+        ++argCount;
+    const Command* pCommand = FindCommand(args[2], argCount);
+    if (pCommand == nullptr || pCommand->run == ExitAfter)
+        throw UsageError{};
+    HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (hProcess == nullptr)
+        Fail("no process " + std::to_string(pid));
+    const ULONGLONG nStart = GetTickCount64();
+    try
+    {
+        pCommand->run(args + 3);
+    }
+    catch (...)
+    {
+        CloseHandle(hProcess);
+        throw;
+    }
+    const ULONGLONG nSpent = GetTickCount64() - nStart;
+    const DWORD nLeft = nSpent < ULONGLONG(timeoutMs) ? DWORD(ULONGLONG(timeoutMs) - nSpent) : 0;
+    const DWORD nWait = WaitForSingleObject(hProcess, nLeft);
+    const ULONGLONG nElapsed = GetTickCount64() - nStart;
+    CloseHandle(hProcess);
+    if (nWait != WAIT_OBJECT_0)
+        Fail("the process still runs " + std::to_string(nElapsed) + " ms later");
+    printf("%llu\n", nElapsed);
+}
 
 const Command kCommands[] = {
     {"start", 2, "EXE CMDLINE", Start},
@@ -568,6 +635,9 @@ const Command kCommands[] = {
     {"select-and-copy-until", 2, "N TIMEOUT_MS", SelectAndCopyUntil},
     {"wait-gone", 1, "TIMEOUT_MS", WaitGone},
     {"wait-exit", 2, "PID TIMEOUT_MS", WaitExit},
+    {"exit-after", -3, "PID TIMEOUT_MS COMMAND [ARGS]", ExitAfter},
+    {"click-in", 1, "ID", ClickIn},
+    {"focus", 1, "TIMEOUT_MS", Focus},
     {"enabled", 0, "", Enabled},
     {"time-copy", 1, "TIMEOUT_MS", TimeCopy},
     {"rect", 0, "", Rect},
@@ -575,6 +645,19 @@ const Command kCommands[] = {
     {"work-area", 0, "", WorkArea},
     {"move", 2, "X Y", Move},
 };
+
+const Command* FindCommand(const char* name, int argCount)
+{
+    for (const Command& command : kCommands)
+    {
+        if (strcmp(name, command.name) == 0)
+            return (command.argCount < 0 ? argCount >= -command.argCount
+                                         : argCount == command.argCount)
+                       ? &command
+                       : nullptr;
+    }
+    return nullptr;
+}
 
 int Usage()
 {
@@ -591,28 +674,23 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
     if (argc < 2)
         return Usage();
-    for (const Command& command : kCommands)
+    const Command* pCommand = FindCommand(argv[1], argc - 2);
+    if (pCommand == nullptr)
+        return Usage();
+    int status = 0;
+    try
     {
-        if (strcmp(argv[1], command.name) != 0)
-            continue;
-        if (argc - 2 != command.argCount)
-            return Usage();
-        int status = 0;
-        try
-        {
-            command.run(argv + 2);
-        }
-        catch (const UsageError&)
-        {
-            status = Usage();
-        }
-        catch (const Failure& failure)
-        {
-            fprintf(stderr, "%s: %s\n", command.name, failure.what.c_str());
-            status = 1;
-        }
-        fflush(stdout);
-        return status;
+        pCommand->run(argv + 2);
     }
-    return Usage();
+    catch (const UsageError&)
+    {
+        status = Usage();
+    }
+    catch (const Failure& failure)
+    {
+        fprintf(stderr, "%s: %s\n", pCommand->name, failure.what.c_str());
+        status = 1;
+    }
+    fflush(stdout);
+    return status;
 }

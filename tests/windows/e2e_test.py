@@ -31,6 +31,8 @@ SCREENSHOT_DIR = os.environ.get("KELOMD5_SCREENSHOT_DIR", WORK_DIR)
 TITLE = "Kelo MD5 计算工具 v1.0.3"
 IDEOGRAPHIC_SPACE = "\u3000"
 DONE_TEXT = "所有任务都已经完成"
+IDC_RESULT_EDIT = 1000
+IDC_CURRENT_FILE = 1001
 IDC_EXIT = 1005
 IDC_COPY = 1006
 WAIT_MS = "30000"
@@ -328,6 +330,23 @@ class RealNames(FileTree):
         self.assertPaneHolds(program.pane_after(1), [[os.path.join(root, "ok.txt")]])
 
 
+class Links(FileTree):
+    def test_links_to_folders_are_not_walked_unless_named(self):
+        root = self.make_tree({"top/five.txt": b"12345", "top/sub/inner.txt": b"xyz",
+                               "other/o.txt": b"o", "marker.txt": b"last"})
+        top, again, marker = (os.path.join(root, n) for n in ("top", "top/again", "marker.txt"))
+        os.symlink("..", os.path.join(top, "sub", "up"))  # a loop
+        os.symlink("../other", again)  # a sibling
+        # Hashed last first: the link given by name, the folder that holds both
+        # links, then the marker, after anything the links could add.
+        program = Program(self, f'"{windows_path(marker)}" "{windows_path(top)}" '
+                                f'"{windows_path(again)}"')
+        groups = [[os.path.join(again, "o.txt")],
+                  [os.path.join(top, "five.txt"), os.path.join(top, "sub", "inner.txt")], [marker]]
+        self.assertPaneHolds(program.pane_after(4), groups)
+        self.assertFalse(driver_ok("box", "0"), "an error box")
+
+
 class ErrorBoxes(FileTree):
     def test_closing_while_a_box_is_up_ends_the_run_of_boxes(self):
         # Twenty entries that no path can name (Wine's short names keep the '\'):
@@ -343,6 +362,30 @@ class ErrorBoxes(FileTree):
         driver("wait-gone", WAIT_MS)
         # The worker's box went with the window, and so did the process.
         driver("wait-exit", program.pid, WAIT_MS)
+
+    def test_closing_with_a_box_up_ends_the_process_at_once(self):
+        # Exit confirmed, or a key where it closes the window with no box up: Esc in
+        # the pane, Enter in the current-file field (the pane takes Enter itself).
+        for how, control in (("exit", None), ("esc", IDC_RESULT_EDIT),
+                             ("enter", IDC_CURRENT_FILE)):
+            with self.subTest(how=how):
+                root = self.make_tree({"x\\0.txt": b""})
+                program = Program(self, f'"{windows_path(root)}"')
+                self.assertEqual(program.box()[0], "kelomd5")
+                if control is None:
+                    driver("click", IDC_EXIT)
+                    deadline = time.monotonic() + 30
+                    while program.box()[0] != TITLE and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                    action = ("answer", "ok", WAIT_MS)
+                else:
+                    driver("click-in", control)
+                    self.assertEqual(driver("focus", WAIT_MS), f"{control}\n")
+                    action = ("key", how)
+                # Generous, for a loaded machine; the figure goes to the log.
+                took = driver("exit-after", program.pid, 5000, *action).strip()
+                print(f"closed by {how} with a box up: the process ended {took} ms after",
+                      file=sys.stderr)
 
 
 class Wildcards(FileTree):

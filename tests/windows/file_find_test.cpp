@@ -8,6 +8,7 @@
 #include "tests/file_find_contract.h"
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,7 +54,8 @@ void Write(const std::string& path, const std::string& content)
     WriteWide(Wide(path), content);
 }
 
-// The C++ library's remove_all stops at a path past MAX_PATH.
+// The C++ library's remove_all stops at a path past MAX_PATH. A link to a folder
+// is removed, never entered: it may lead back up.
 bool RemoveTree(const std::wstring& path)
 {
     WIN32_FIND_DATAW data;
@@ -63,8 +65,12 @@ bool RemoveTree(const std::wstring& path)
     {
         const std::wstring name = data.cFileName;
         const std::wstring entry = path + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            bRemoved = name == L"." || name == L".." || RemoveTree(entry);
+        if (name == L"." || name == L"..")
+            bRemoved = true;
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            bRemoved = RemoveDirectoryW(entry.c_str()) || DeleteFileW(entry.c_str());
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            bRemoved = RemoveTree(entry);
         else
             bRemoved = DeleteFileW(entry.c_str());
         if (bRemoved && !::FindNextFileW(hFind, &data))
@@ -74,6 +80,58 @@ bool RemoveTree(const std::wstring& path)
         FindClose(hFind);
     return bRemoved && RemoveDirectoryW(path.c_str());
 }
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Wine makes no link with CreateSymbolicLinkW (it reports success all the same)
+// and removes none to a folder, but lists a Unix one as a reparse point: the
+// links are made and removed by Unix programs, which Wine starts by their Unix
+// paths. No handle comes back to wait on, so the outcome is awaited.
+bool RunUnix(const wchar_t* pszProgram, const std::wstring& arguments, const std::wstring& awaited,
+             bool bToExist)
+{
+    std::wstring commandLine = std::wstring(pszProgram) + L" " + arguments;
+    std::wstring application = L"Z:" + std::wstring(pszProgram);
+    for (wchar_t& c : application)
+        if (c == L'/')
+            c = L'\\';
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process))
+        return false;
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    for (int i = 0; i < 200 && Exists(awaited) != bToExist; ++i)
+        Sleep(50);
+    return Exists(awaited) == bToExist;
+}
+
+// The path as the Unix programs take it, quoted for their command line.
+std::wstring UnixArgument(const std::wstring& path)
+{
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    auto pfnToUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* pszUnix = pfnToUnix ? pfnToUnix(path.c_str()) : nullptr;
+    if (!pszUnix)
+        return L"";
+    std::wstring unix(strlen(pszUnix), L'\0');
+    unix.resize(MultiByteToWideChar(CP_UTF8, 0, pszUnix, -1, unix.data(),
+                                    static_cast<int>(unix.size()) + 1) -
+                1);
+    HeapFree(GetProcessHeap(), 0, pszUnix);
+    return L"\"" + unix + L"\"";
+}
+
+// The links that MakeLink made, removed before the tree that holds them.
+std::vector<std::wstring> g_links;
 
 } // namespace
 
@@ -91,6 +149,9 @@ void FileFindTest::SetUp()
 void FileFindTest::TearDown()
 {
     EXPECT_TRUE(SetCurrentDirectoryA(m_cwd.c_str()));
+    for (const std::wstring& link : g_links)
+        EXPECT_TRUE(RunUnix(L"/bin/rm", L"-- " + UnixArgument(link), link, false));
+    g_links.clear();
     EXPECT_TRUE(RemoveTree(LongPath(Wide(m_dir)))); // long paths too
 }
 
@@ -112,6 +173,16 @@ void FileFindTest::MakeFolder(const std::string& relative) const
 void FileFindTest::WriteFile(const std::string& relative, const std::string& content) const
 {
     Write(Path(relative), content);
+}
+
+void FileFindTest::MakeLink(const std::string& relative, const std::string& target) const
+{
+    const std::wstring link = Wide(Path(relative));
+    const std::wstring unixLink = UnixArgument(link);
+    ASSERT_FALSE(unixLink.empty()) << "no Unix path for " << relative << ": not under Wine?";
+    ASSERT_TRUE(RunUnix(L"/bin/ln", L"-s -- \"" + Wide(target) + L"\" " + unixLink, link, true))
+        << relative;
+    g_links.push_back(link);
 }
 
 void FileFindTest::WriteSparse(const std::string& relative, unsigned long long nLength) const
@@ -369,6 +440,8 @@ TEST_F(FileFindTest, APatternListsEveryEntryItMatches)
     ASSERT_NO_FATAL_FAILURE(MakeTree());
     ASSERT_NO_FATAL_FAILURE(Write(Path("fig"), "f"));
     ASSERT_NO_FATAL_FAILURE(Write(Path("sub\\in"), "in"));
+    // A link to a folder is left out of the matches, as out of a listing.
+    ASSERT_NO_FATAL_FAILURE(MakeLink("slink", "sub"));
     ASSERT_TRUE(SetCurrentDirectoryA(m_dir.c_str()));
     // clang-format off
     struct Case
@@ -410,7 +483,7 @@ TEST_F(FileFindTest, APatternListsEveryEntryItMatches)
     EXPECT_FALSE(find.FindFile(("\\\\?\\" + Path("f*")).c_str()));
     EXPECT_EQ(errno, ENOENT);
 
-    for (const char* pszPattern : {"x*", "fiv??", "missing\\*"})
+    for (const char* pszPattern : {"x*", "fiv??", "missing\\*", "sl*"})
     {
         SCOPED_TRACE(pszPattern);
         errno = 0;
