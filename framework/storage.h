@@ -39,6 +39,10 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset);
 // (Linux: twice its usual read-ahead). Windows takes such a hint only at the open.
 void AdviseSequential(int hFile);
 
+// The whole file will be read soon: the system may start reading it now, while
+// the caller gets on (Linux: read-ahead of the file; Windows: nothing).
+void AdviseWillNeed(int hFile);
+
 // Seconds of a monotonic clock, to time reads with (not <chrono>: that header
 // holds a character the Windows build's execution character set lacks).
 double MonotonicSeconds();

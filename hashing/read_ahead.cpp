@@ -320,6 +320,9 @@ void CReadAhead::Learn()
             if (!read.pBuffer && read.nLength < CPipelineChannel::kBufferSize)
             {
                 m_news.back().hFile = read.hFile;
+                // Its bytes are on their way while the hashing side gets to it:
+                // from a cold disk, its one read then no longer waits alone.
+                AdviseWillNeed(read.hFile);
                 ++m_nHandedOver;
                 file.bEnded = true;
                 continue;

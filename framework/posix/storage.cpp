@@ -72,6 +72,11 @@ void AdviseSequential(int hFile)
     posix_fadvise(hFile, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+void AdviseWillNeed(int hFile)
+{
+    posix_fadvise(hFile, 0, 0, POSIX_FADV_WILLNEED);
+}
+
 double MonotonicSeconds()
 {
     timespec now;
