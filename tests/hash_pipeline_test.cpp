@@ -468,11 +468,10 @@ TEST_F(HashPipelineTest, LongFilesAreReadAsTheStorageSays)
             auto pOps = std::make_shared<RecordingOps>();
             CHashWorker worker(pOps);
             worker.SetReading(reading, TRUE, ReadPlanChoice(kPlanByStorage, Substitute));
-            pOps->Watch(&worker.m_nCopyState);
             worker.HashPath(PathOf("long").c_str());
             std::vector<std::string> got;
             for (const Record& r : pOps->Records())
-                got.push_back(Line(r));
+                got.push_back(Describe(r.op));
             EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
             EXPECT_GE(g_nAsked, 1);
             if (c.bOneAtATime)
