@@ -4,7 +4,8 @@
 // back end only asks the system.
 //
 // Linux: the block device's queue/rotational for the device of the file's file
-// system (none for FUSE, network and other virtual file systems: unknown), and
+// system (none for FUSE, network and other virtual file systems: unknown; a
+// virtual machine's disk, whose flag is only the kernel's default: no seeks), and
 // a read that must not wait (preadv2 with RWF_NOWAIT) for what is cached.
 // Windows: the volume's seek-penalty property (IOCTL_STORAGE_QUERY_PROPERTY);
 // what is cached, the system does not say.

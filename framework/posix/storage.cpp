@@ -17,11 +17,33 @@
 namespace
 {
 
+// A disk of a virtual machine (virtio, Xen): its queue/rotational is the
+// kernel's default, not the device's word. What lies behind it is a cloud
+// volume, a file on the host or a network store, all of which read many files
+// at once faster than one after another.
+bool IsVirtualDisk(const std::string& base)
+{
+    for (const char* pszDriver : {"/device/driver", "/../device/driver"})
+    {
+        char target[4096];
+        ssize_t n = readlink((base + pszDriver).c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        target[n] = '\0';
+        std::string driver(target);
+        driver = driver.substr(driver.rfind('/') + 1);
+        return driver == "virtio_blk" || driver == "vbd";
+    }
+    return false;
+}
+
 // The device's queue/rotational: a partition's is its disk's, one folder up.
 StorageSeeks AskDevice(dev_t device)
 {
     std::string base =
         "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    if (IsVirtualDisk(base))
+        return kSeeksNot;
     for (const char* pszQueue : {"/queue/rotational", "/../queue/rotational"})
     {
         FILE* pFile = fopen((base + pszQueue).c_str(), "r");
