@@ -78,6 +78,11 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset)
     if (fstat(hFile, &st) != 0)
         return report;
     report.seeks = DeviceSeeks(st.st_dev);
+    // Where order costs nothing, what is cached changes nothing; and a read that
+    // must not wait still starts the kernel's read-ahead from where it asks,
+    // which from a cold cache slowed 16 files of 256 MiB by a third.
+    if (report.seeks == kSeeksNot)
+        return report;
     // One page, read without waiting: it comes only from memory.
     char page[4096];
     iovec vec = {page, sizeof page};
