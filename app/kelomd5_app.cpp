@@ -3,10 +3,9 @@
 #include "app/command_line.h"
 #include "ui/kelomd5_dlg.h"
 
-// Defined before theApp, so that it is constructed first.
-std::string g_strTitle;
 CKelomd5App theApp;
 
+// Neither back end sends ID_HELP: no window of the program has a Help button.
 BEGIN_MESSAGE_MAP(CKelomd5App, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()

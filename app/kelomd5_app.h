@@ -4,8 +4,6 @@
 
 #include "framework/app.h"
 
-#include <string>
-
 class CKelomd5App : public CWinApp
 {
 public:
@@ -17,5 +15,4 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
-extern std::string g_strTitle; // the product title; set by the main dialog
 extern CKelomd5App theApp;

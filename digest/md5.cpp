@@ -1,5 +1,7 @@
 #include "digest/md5.h"
 
+#include "digest/md5_steps.h"
+
 #include <cstring>
 
 namespace
@@ -13,40 +15,40 @@ inline uint32_t Rotl(uint32_t x, int s)
     return (x << s) | (x >> (32 - s));
 }
 
-// Each round takes the message word and constant first: they do not depend on
+// Each step takes the message word and constant first: they do not depend on
 // the previous step, so the CPU can add them while b is still being computed.
 // What is left on b's chain is kept as short as the round function allows.
-
-inline uint32_t StepF(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s)
+struct Md5ScalarStep
 {
-    a += x + t;
-    a += d ^ (b & (c ^ d));
-    return Rotl(a, s) + b;
-}
-
-// (b & d) | (c & ~d) never has both halves set, so the OR is an add and the
-// half without b joins a before b is ready.
-inline uint32_t StepG(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s)
-{
-    a += x + t;
-    a += c & ~d;
-    a += b & d;
-    return Rotl(a, s) + b;
-}
-
-inline uint32_t StepH(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s)
-{
-    a += x + t;
-    a += b ^ (c ^ d);
-    return Rotl(a, s) + b;
-}
-
-inline uint32_t StepI(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s)
-{
-    a += x + t;
-    a += c ^ (b | ~d);
-    return Rotl(a, s) + b;
-}
+    template <Md5Step s>
+    [[gnu::always_inline]] static void Run(uint32_t& a, uint32_t b, uint32_t c, uint32_t d,
+                                           const uint32_t x[16])
+    {
+        // On a copy of a: adding into it through the reference step by step,
+        // GCC allocates registers worse, one more spill and reload a block.
+        uint32_t t = a + (x[s.word] + s.k);
+        if constexpr (s.round == Md5Round::F)
+        {
+            t += d ^ (b & (c ^ d));
+        }
+        else if constexpr (s.round == Md5Round::G)
+        {
+            // (b & d) | (c & ~d) never has both halves set, so the OR is an add
+            // and the half without b joins t before b is ready.
+            t += c & ~d;
+            t += b & d;
+        }
+        else if constexpr (s.round == Md5Round::H)
+        {
+            t += b ^ (c ^ d);
+        }
+        else
+        {
+            t += c ^ (b | ~d);
+        }
+        a = Rotl(t, s.shift) + b;
+    }
+};
 
 // Byte by byte so it reads little-endian on any host and never needs alignment;
 // GCC turns it into a single load on x86.
@@ -70,73 +72,7 @@ inline uint32_t LoadLe32(const unsigned char* p)
     uint32_t c = pContext->state[2];
     uint32_t d = pContext->state[3];
 
-    a = StepF(a, b, c, d, x[0], 0xd76aa478, 7);
-    d = StepF(d, a, b, c, x[1], 0xe8c7b756, 12);
-    c = StepF(c, d, a, b, x[2], 0x242070db, 17);
-    b = StepF(b, c, d, a, x[3], 0xc1bdceee, 22);
-    a = StepF(a, b, c, d, x[4], 0xf57c0faf, 7);
-    d = StepF(d, a, b, c, x[5], 0x4787c62a, 12);
-    c = StepF(c, d, a, b, x[6], 0xa8304613, 17);
-    b = StepF(b, c, d, a, x[7], 0xfd469501, 22);
-    a = StepF(a, b, c, d, x[8], 0x698098d8, 7);
-    d = StepF(d, a, b, c, x[9], 0x8b44f7af, 12);
-    c = StepF(c, d, a, b, x[10], 0xffff5bb1, 17);
-    b = StepF(b, c, d, a, x[11], 0x895cd7be, 22);
-    a = StepF(a, b, c, d, x[12], 0x6b901122, 7);
-    d = StepF(d, a, b, c, x[13], 0xfd987193, 12);
-    c = StepF(c, d, a, b, x[14], 0xa679438e, 17);
-    b = StepF(b, c, d, a, x[15], 0x49b40821, 22);
-
-    a = StepG(a, b, c, d, x[1], 0xf61e2562, 5);
-    d = StepG(d, a, b, c, x[6], 0xc040b340, 9);
-    c = StepG(c, d, a, b, x[11], 0x265e5a51, 14);
-    b = StepG(b, c, d, a, x[0], 0xe9b6c7aa, 20);
-    a = StepG(a, b, c, d, x[5], 0xd62f105d, 5);
-    d = StepG(d, a, b, c, x[10], 0x02441453, 9);
-    c = StepG(c, d, a, b, x[15], 0xd8a1e681, 14);
-    b = StepG(b, c, d, a, x[4], 0xe7d3fbc8, 20);
-    a = StepG(a, b, c, d, x[9], 0x21e1cde6, 5);
-    d = StepG(d, a, b, c, x[14], 0xc33707d6, 9);
-    c = StepG(c, d, a, b, x[3], 0xf4d50d87, 14);
-    b = StepG(b, c, d, a, x[8], 0x455a14ed, 20);
-    a = StepG(a, b, c, d, x[13], 0xa9e3e905, 5);
-    d = StepG(d, a, b, c, x[2], 0xfcefa3f8, 9);
-    c = StepG(c, d, a, b, x[7], 0x676f02d9, 14);
-    b = StepG(b, c, d, a, x[12], 0x8d2a4c8a, 20);
-
-    a = StepH(a, b, c, d, x[5], 0xfffa3942, 4);
-    d = StepH(d, a, b, c, x[8], 0x8771f681, 11);
-    c = StepH(c, d, a, b, x[11], 0x6d9d6122, 16);
-    b = StepH(b, c, d, a, x[14], 0xfde5380c, 23);
-    a = StepH(a, b, c, d, x[1], 0xa4beea44, 4);
-    d = StepH(d, a, b, c, x[4], 0x4bdecfa9, 11);
-    c = StepH(c, d, a, b, x[7], 0xf6bb4b60, 16);
-    b = StepH(b, c, d, a, x[10], 0xbebfbc70, 23);
-    a = StepH(a, b, c, d, x[13], 0x289b7ec6, 4);
-    d = StepH(d, a, b, c, x[0], 0xeaa127fa, 11);
-    c = StepH(c, d, a, b, x[3], 0xd4ef3085, 16);
-    b = StepH(b, c, d, a, x[6], 0x04881d05, 23);
-    a = StepH(a, b, c, d, x[9], 0xd9d4d039, 4);
-    d = StepH(d, a, b, c, x[12], 0xe6db99e5, 11);
-    c = StepH(c, d, a, b, x[15], 0x1fa27cf8, 16);
-    b = StepH(b, c, d, a, x[2], 0xc4ac5665, 23);
-
-    a = StepI(a, b, c, d, x[0], 0xf4292244, 6);
-    d = StepI(d, a, b, c, x[7], 0x432aff97, 10);
-    c = StepI(c, d, a, b, x[14], 0xab9423a7, 15);
-    b = StepI(b, c, d, a, x[5], 0xfc93a039, 21);
-    a = StepI(a, b, c, d, x[12], 0x655b59c3, 6);
-    d = StepI(d, a, b, c, x[3], 0x8f0ccc92, 10);
-    c = StepI(c, d, a, b, x[10], 0xffeff47d, 15);
-    b = StepI(b, c, d, a, x[1], 0x85845dd1, 21);
-    a = StepI(a, b, c, d, x[8], 0x6fa87e4f, 6);
-    d = StepI(d, a, b, c, x[15], 0xfe2ce6e0, 10);
-    c = StepI(c, d, a, b, x[6], 0xa3014314, 15);
-    b = StepI(b, c, d, a, x[13], 0x4e0811a1, 21);
-    a = StepI(a, b, c, d, x[4], 0xf7537e82, 6);
-    d = StepI(d, a, b, c, x[11], 0xbd3af235, 10);
-    c = StepI(c, d, a, b, x[2], 0x2ad7d2bb, 15);
-    b = StepI(b, c, d, a, x[9], 0xeb86d391, 21);
+    Md5Steps<Md5ScalarStep>(a, b, c, d, x);
 
     pContext->state[0] += a;
     pContext->state[1] += b;

@@ -22,7 +22,6 @@ class CWnd : public CCmdTarget
 public:
     // For the channel operations only.
     void Bind(WindowOps* pOps, int nID);
-    int GetDlgCtrlID() const { return m_nID; }
 
     // Any thread (through the channel).
     void SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);

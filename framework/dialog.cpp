@@ -92,9 +92,9 @@ void CDialog::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+BOOL CDialog::UpdateData(BOOL)
 {
-    CDataExchange dx = {bSaveAndValidate, this};
+    CDataExchange dx = {this};
     DoDataExchange(&dx);
     return TRUE;
 }

@@ -13,10 +13,10 @@
 
 class BatchedOps;
 
+// The exchange only binds controls, which works the same both ways.
 class CDataExchange
 {
 public:
-    BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;
 };
 

@@ -25,22 +25,22 @@
 //
 // Windows: the wide forms of the platform's search and open are used, through the
 // long-path form, so every entry is reached by its real name at any depth. The
-// names and paths given out are the system's ANSI conversion, for display only: a
-// name the code page cannot hold reads as the system converts it ('?', or a
-// look-alike: "p2q.txt" for "p²q.txt"), and a sub-folder or file is reached
-// through its search, never by that spelling. An entry whose name no Windows path
-// may hold (Wine lists a Linux name such as "a|b" as it stands) is reached by the
-// short name the system made for it, or, with none fit, fails with EINVAL. A path
-// handed to FindFile, FindEntries or IsFolder is either in the code page or, when it
-// would not convert back to itself, in the back end's own form: '|' and its UTF-16
-// units, four hexadecimal digits each (framework/win32/wide_path.h); dropped items
-// and the command line's paths reach the program that way. A path whose last part
-// holds '*', '?', '<', '>' or '"' is a pattern, as the platform takes it: FindFile
-// lists every entry that it matches. A listing holds what the platform lists,
-// hidden entries and links to files included, a link with its own length; a link
-// to a folder (a symbolic link or a junction) is left out, as on Linux, so a walk
-// never enters one. A path handed to FindFile, FindEntries or IsFolder is followed
-// when it is a link.
+// names and paths given out are their ANSI form, for display only: a character
+// the code page cannot hold reads as '?', never as a look-alike that could name
+// another file ("p?q.txt" for "p²q.txt", not "p2q.txt"), and a sub-folder or file
+// is reached through its search, never by that spelling. An entry whose name no
+// Windows path may hold (Wine lists a Linux name such as "a|b" as it stands) is
+// reached by the short name the system made for it, or, with none fit, fails with
+// EINVAL. A path handed to FindFile, FindEntries or IsFolder is either in the code
+// page or, when it would not convert back to itself, in the back end's own form:
+// '|' and its UTF-16 units, four hexadecimal digits each
+// (framework/win32/wide_path.h); dropped items and the command line's paths reach
+// the program that way. A path whose last part holds '*', '?', '<', '>' or '"' is a
+// pattern, as the platform takes it: FindFile lists every entry that it matches. A
+// listing holds what the platform lists, hidden entries and links to files
+// included, a link with its own length; a link to a folder (a symbolic link or a
+// junction) is left out, as on Linux, so a walk never enters one. A path handed to
+// FindFile, FindEntries or IsFolder is followed when it is a link.
 #pragma once
 
 #include "framework/afx.h"

@@ -8,8 +8,6 @@ namespace
 {
 const char kStatusText[] = "所有任务都已经完成";
 const char kErrorFormat[] = "啊嘞，有奇怪的错误码混进来了（Error : 0x%08x）";
-// U+3000 in the narrow character set: A1 A1 in GBK, E3 80 80 in UTF-8.
-const char kIdeographicSpace[] = "\u3000";
 const int kProgressShift = 22; // file length to 4 MiB units
 } // namespace
 

@@ -42,6 +42,10 @@ private:
 // could not yet see or copy.
 constexpr UINT WM_RESULT_SHOWN = WM_APP + 1;
 
+// Between a result line's digest and its name: U+3000 in the narrow character
+// set, A1 A1 in GBK and E3 80 80 in UTF-8.
+inline constexpr char kIdeographicSpace[] = "\u3000";
+
 // Reading goes by 64 KiB chunks; the progress bar moves every 64 of them.
 constexpr unsigned long long kChunkSize = 65536;
 constexpr unsigned long long kChunksPerStep = 64;

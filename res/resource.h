@@ -16,6 +16,8 @@
 #define IDC_PROGRESS 1004
 #define IDC_EXIT 1005
 #define IDC_COPY 1006
+// The About box's two ids repeat the main dialog's label and progress bar:
+// ids name controls within one dialog only.
 #define IDC_MAKER_LABEL 1003
 #define IDC_MAKER_ICON 1004
 

@@ -1,9 +1,11 @@
 // The lane engine against the single-stream engine, on every kernel this CPU
 // runs: whatever the lanes, the pieces and the order, each digest must be
-// Md5Final's for the same bytes.
+// Md5Final's for the same bytes. The two engines run the same table of steps,
+// so the RFC's own digests check both from outside.
 #include "digest/md5_lanes.h"
 
 #include "digest/md5.h"
+#include "tests/md5_known_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,22 @@ protected:
     Md5Lanes m_lanes;
     int m_nLanes = 0;
 };
+
+// A wrong step in the table the two engines share would agree with itself:
+// the RFC's digests do not. All the messages at once, so they share a pass.
+TEST_P(Md5LanesTest, RfcSuite)
+{
+    std::vector<std::vector<unsigned char>> messages;
+    for (const Md5KnownAnswer& k : kMd5RfcSuite)
+    {
+        messages.emplace_back(k.message, k.message + std::strlen(k.message));
+    }
+    const std::vector<Digest> got = HashAll(messages, 1000, false);
+    for (size_t m = 0; m < messages.size(); ++m)
+    {
+        EXPECT_EQ(Hex(got[m]), kMd5RfcSuite[m].hex) << '"' << kMd5RfcSuite[m].message << '"';
+    }
+}
 
 // The padding's edges: a remainder of 55 bytes takes one final block, 56 to 63
 // take two, 0 a whole block of its own. Each message in one piece, in 7-byte

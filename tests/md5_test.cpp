@@ -1,5 +1,7 @@
 #include "digest/md5.h"
 
+#include "tests/md5_known_answers.h"
+
 #include <gtest/gtest.h>
 
 #pragma GCC diagnostic push
@@ -75,28 +77,9 @@ Digest OpenSsl(const unsigned char* data, size_t size)
     return d;
 }
 
-struct KnownAnswer
-{
-    const char* message;
-    const char* hex;
-};
-
-// RFC 1321, appendix A.5.
-const KnownAnswer kRfcSuite[] = {
-    {"", "d41d8cd98f00b204e9800998ecf8427e"},
-    {"a", "0cc175b9c0f1b6a831c399e269772661"},
-    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-     "d174ab98d277d9f5a5611c2c9f419d9f"},
-    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "57edf4a22be3c955ac49da2e2107b67a"},
-};
-
 TEST(Md5KnownAnswers, RfcSuiteWholeAndSplitAnywhere)
 {
-    for (const KnownAnswer& k : kRfcSuite)
+    for (const Md5KnownAnswer& k : kMd5RfcSuite)
     {
         const std::string_view msg = k.message;
         SCOPED_TRACE(msg);

@@ -1,6 +1,6 @@
 #include "ui/kelomd5_dlg.h"
 
-#include "app/kelomd5_app.h"
+#include "framework/app.h"
 #include "framework/gdi.h"
 #include "framework/shell.h"
 #include "framework/thread.h"
@@ -8,14 +8,13 @@
 #include "res/version.h"
 #include "res/web_links.h"
 #include "ui/about_dlg.h"
+#include "ui/title.h"
 
 #include <cstdlib>
 
 namespace
 {
 const char kProductTitle[] = KELOMD5_TITLE;
-// U+3000 in the narrow character set.
-const char kIdeographicSpace[] = "\u3000";
 // The pane's own default, 32,767 characters, would drop result lines a few
 // hundred files into a job.
 const long kResultTextLimit = 0x7FFFFFFF;
@@ -87,6 +86,8 @@ BOOL CKelomd5Dlg::OnInitDialog()
     std::shared_ptr<CHashWorker> pWorker = m_pWorker;
     AfxBeginThread([pWorker] { HashWorkerProc(pWorker); });
 
+    // "FixedSye" as the program has always named it, no typo of ours: the
+    // system substitutes its nearest font, as it always has.
     m_fontResult.CreatePointFont(100, "FixedSye");
     m_ctlResult.SetFont(&m_fontResult);
 

@@ -1,5 +1,5 @@
-#include "app/kelomd5_app.h"
 #include "ui/kelomd5_dlg.h"
+#include "ui/title.h"
 
 namespace
 {

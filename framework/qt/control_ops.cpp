@@ -5,6 +5,7 @@
 #include "framework/qt/message_box.h"
 #include "framework/qt/results_view.h"
 #include "framework/qt/text.h"
+#include "framework/qt/text_field.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -58,16 +59,16 @@ void Select(QWidget* pControl, long nStart, long nEnd)
 // The pane takes the program's text as it is; a field takes it converted.
 void ReplaceSel(QWidget* pControl, const char* pszText)
 {
-    if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
+    if (auto* pLine = qobject_cast<TextField*>(pControl))
     {
         const QString text = FromAnsi(pszText);
         // Built by hand: the field is read-only to the user, not to the program.
-        QString content = pLine->text();
+        QString content = pLine->Text();
         const int nFrom =
             pLine->hasSelectedText() ? pLine->selectionStart() : pLine->cursorPosition();
         const int nLength = pLine->hasSelectedText() ? pLine->selectedText().size() : 0;
         content.replace(nFrom, nLength, text);
-        pLine->setText(content);
+        pLine->SetText(content);
         pLine->setCursorPosition(nFrom + static_cast<int>(text.size()));
     }
     else if (auto* pView = qobject_cast<ResultsView*>(pControl))
@@ -78,13 +79,13 @@ void ReplaceSel(QWidget* pControl, const char* pszText)
 
 void AppendText(QWidget* pControl, const char* pszText)
 {
-    if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
+    if (auto* pLine = qobject_cast<TextField*>(pControl))
     {
         const QString text = FromAnsi(pszText);
         const int nStart = pLine->selectionStart();
         const int nLength = pLine->selectedText().size();
         const int nCursor = pLine->cursorPosition();
-        pLine->setText(pLine->text() + text);
+        pLine->SetText(pLine->Text() + text);
         if (nLength > 0)
             pLine->setSelection(nStart == nCursor ? nStart + nLength : nStart,
                                 nStart == nCursor ? -nLength : nLength);

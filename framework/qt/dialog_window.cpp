@@ -7,13 +7,13 @@
 #include "framework/qt/results_view.h"
 #include "framework/qt/system_menu.h"
 #include "framework/qt/text.h"
+#include "framework/qt/text_field.h"
 #include "framework/res_file.h"
 #include "framework/shell.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWindow>
@@ -181,7 +181,7 @@ void DialogWindow::CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFo
         }
         else if (className == u"edit" && !(item.style & ES_MULTILINE))
         {
-            auto* pEdit = new QLineEdit(text, this);
+            auto* pEdit = new TextField(text, this);
             pEdit->setReadOnly(item.style & ES_READONLY);
             pEdit->setFrame(item.style & WS_BORDER);
             pEdit->setContextMenuPolicy(Qt::PreventContextMenu);

@@ -1,5 +1,7 @@
 #include "framework/qt/results_view.h"
 
+#include "framework/qt/text.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -538,7 +540,7 @@ void ResultsView::UpdateScrollBars()
 
 std::unique_ptr<QTextLayout> ResultsView::Layout(qsizetype nLine) const
 {
-    QString text = LineText(nLine);
+    QString text = Shown(LineText(nLine));
     // A forced break inside a line would hide what follows it; same length,
     // so positions do not move.
     text.replace(QChar::LineSeparator, u' ');
@@ -546,6 +548,7 @@ std::unique_ptr<QTextLayout> ResultsView::Layout(qsizetype nLine) const
     auto pLayout = std::make_unique<QTextLayout>(text, font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
     pLayout->setTextOption(option);
     pLayout->beginLayout();
     QTextLine line = pLayout->createLine();

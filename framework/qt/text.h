@@ -10,3 +10,10 @@
 // CR LF, the program's line break, becomes the widgets' LF.
 QString FromAnsi(const char* pszText);
 std::string ToAnsi(const QString& text);
+
+// Text as a name or path is shown: the invisible characters that reorder text
+// around them (embeddings, overrides, isolates, direction marks) each become a
+// visible replacement character, so a name cannot pass for another. One unit
+// for one unit: a position in what is shown is the same position in the text.
+// Lay it out left to right as well, or a name's first letters set the direction.
+QString Shown(QString text);

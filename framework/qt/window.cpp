@@ -5,9 +5,9 @@
 #include "framework/qt/handles.h"
 #include "framework/qt/results_view.h"
 #include "framework/qt/text.h"
+#include "framework/qt/text_field.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace
@@ -72,8 +72,8 @@ void CWnd::SetDlgItemText(int nID, const char* pszText)
 {
     QWidget* pControl = WidgetOf(backend::FindDialogControl(m_hWnd, nID));
     const QString text = FromAnsi(pszText);
-    if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
-        pLine->setText(text);
+    if (auto* pLine = qobject_cast<TextField*>(pControl))
+        pLine->SetText(text);
     else if (auto* pView = qobject_cast<ResultsView*>(pControl))
         pView->SetText(pszText ? pszText : "");
     else if (auto* pLabel = qobject_cast<QLabel*>(pControl))

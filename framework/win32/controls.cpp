@@ -1,30 +1,78 @@
 #include "framework/win32/win32.h"
 
 #include "framework/controls.h"
+#include "framework/win32/wide_path.h"
 
 #include <cstring>
 #include <string>
 
-std::string CRichEditCtrl::GetSelText() const
+namespace
+{
+
+// The selection in UTF-16, as the pane holds it. The ANSI forms cannot be sized:
+// under Wine EM_GETSELTEXT gives no more bytes than there are characters, and a
+// character takes up to three in the UTF-8 code page.
+std::wstring SelectedText(HWND hPane)
 {
     CHARRANGE range = {0, 0};
-    SendMessageA(m_hWnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendMessageA(hPane, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
     if (range.cpMax <= range.cpMin)
         return {};
-    // Up to two bytes a character in the ANSI code page, and the terminator.
-    std::string text(static_cast<size_t>(range.cpMax - range.cpMin) * 2 + 1, '\0');
-    LRESULT nLength = SendMessageA(m_hWnd, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(nLength > 0 ? static_cast<size_t>(nLength) : 0);
+    // A position is one UTF-16 unit, and the text comes as stored, with no line
+    // break widened: the spare unit tells a text cut short from one that fits.
+    std::wstring text(static_cast<size_t>(range.cpMax - range.cpMin) + 2, L'\0');
+    for (;;)
+    {
+        GETTEXTEX request = {};
+        request.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+        request.flags = GT_SELECTION;
+        request.codepage = 1200; // UTF-16
+        const LRESULT nLength =
+            SendMessageA(hPane, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request),
+                         reinterpret_cast<LPARAM>(text.data()));
+        const size_t nGot = nLength > 0 ? static_cast<size_t>(nLength) : 0;
+        if (nGot + 2 <= text.size())
+        {
+            text.resize(nGot);
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
     // The control may give a line break as CR alone; the text it holds has CR LF.
-    std::string withLineBreaks;
+    std::wstring withLineBreaks;
     withLineBreaks.reserve(text.size() + text.size() / 32);
     for (size_t i = 0; i < text.size(); ++i)
     {
         withLineBreaks += text[i];
-        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
-            withLineBreaks += '\n';
+        if (text[i] == L'\r' && (i + 1 == text.size() || text[i + 1] != L'\n'))
+            withLineBreaks += L'\n';
     }
     return withLineBreaks;
+}
+
+// The clipboard owns the memory once it has taken it.
+void PutOnClipboard(UINT nFormat, const void* pData, size_t nSize)
+{
+    HGLOBAL hData = GlobalAlloc(GMEM_MOVEABLE, nSize);
+    if (!hData)
+        return;
+    void* pCopy = GlobalLock(hData);
+    if (!pCopy)
+    {
+        GlobalFree(hData);
+        return;
+    }
+    memcpy(pCopy, pData, nSize);
+    GlobalUnlock(hData);
+    if (!SetClipboardData(nFormat, hData))
+        GlobalFree(hData);
+}
+
+} // namespace
+
+std::string CRichEditCtrl::GetSelText() const
+{
+    return DisplayText(SelectedText(m_hWnd));
 }
 
 void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const
@@ -39,25 +87,16 @@ void CRichEditCtrl::Copy()
 {
     // The selection as plain text: the control's own copy also renders it as
     // rich text, which takes Wine a minute for a pane of forty thousand lines.
-    const std::string text = GetSelText();
+    // Both forms, so that a program reading UTF-16 gets the names the pane shows
+    // whatever the keyboard's language, which would choose the code page of a
+    // UTF-16 text made from the ANSI one.
+    const std::wstring text = SelectedText(m_hWnd);
     if (text.empty() || !OpenClipboard(m_hWnd))
         return;
     EmptyClipboard();
-    if (HGLOBAL hText = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1))
-    {
-        if (void* pText = GlobalLock(hText))
-        {
-            memcpy(pText, text.c_str(), text.size() + 1);
-            GlobalUnlock(hText);
-            // The clipboard owns the memory once it has taken it.
-            if (!SetClipboardData(CF_TEXT, hText))
-                GlobalFree(hText);
-        }
-        else
-        {
-            GlobalFree(hText);
-        }
-    }
+    const std::string ansi = DisplayText(text);
+    PutOnClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    PutOnClipboard(CF_TEXT, ansi.c_str(), ansi.size() + 1);
     CloseClipboard();
 }
 

@@ -10,15 +10,25 @@ namespace
 const char kMarker = '|';
 const char kHexDigits[] = "0123456789abcdef";
 
+// Without best fit: a character the code page lacks becomes '?', never a
+// look-alike ("2" for "²", "μ" for "µ"), which would pass for another real name.
 std::string ToAnsi(const wchar_t* pszText, size_t nLength)
 {
     if (nLength == 0)
         return {};
-    int nSize = WideCharToMultiByte(CP_ACP, 0, pszText, static_cast<int>(nLength), nullptr, 0,
-                                    nullptr, nullptr);
+    const int nLengthIn = static_cast<int>(nLength);
+    DWORD nFlags = WC_NO_BEST_FIT_CHARS;
+    int nSize =
+        WideCharToMultiByte(CP_ACP, nFlags, pszText, nLengthIn, nullptr, 0, nullptr, nullptr);
+    if (nSize == 0 && GetLastError() == ERROR_INVALID_FLAGS)
+    {
+        // UTF-8 as the system's code page takes no such flag, and holds every character.
+        nFlags = 0;
+        nSize =
+            WideCharToMultiByte(CP_ACP, nFlags, pszText, nLengthIn, nullptr, 0, nullptr, nullptr);
+    }
     std::string text(nSize > 0 ? nSize : 0, '\0');
-    WideCharToMultiByte(CP_ACP, 0, pszText, static_cast<int>(nLength), text.data(), nSize, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, nFlags, pszText, nLengthIn, text.data(), nSize, nullptr, nullptr);
     return text;
 }
 
@@ -34,6 +44,8 @@ std::wstring FromAnsi(const char* pszText, size_t nLength)
 
 std::string Narrow(const wchar_t* pszText, size_t nLength)
 {
+    // Converted back and compared, rather than asking the conversion whether it
+    // used the default character: a UTF-8 code page takes no such question.
     std::string ansi = ToAnsi(pszText, nLength);
     if ((ansi.empty() || ansi[0] != kMarker) &&
         FromAnsi(ansi.data(), ansi.size()) == std::wstring(pszText, nLength))

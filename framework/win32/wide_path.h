@@ -1,13 +1,14 @@
 // Paths between the program's narrow strings and the system's wide names.
 //
 // The program keeps every path as an ANSI string, but the code page cannot hold
-// every name: the system's conversion turns such a character into '?' or a
-// look-alike ("²" into "2"), and the path it gives names nothing, or another
-// file. So the back end hands the program a path in the code page only when it
-// converts back to the very same wide path; any other path, or one that starts
-// with the marker itself, goes as the marker '|' (no path starts with it) and its
-// UTF-16 units, four hexadecimal digits each. The file search takes both forms.
-// What is shown to the user is the system's ANSI conversion, never looked up.
+// every name: converted, such a character becomes '?', and the path names nothing
+// (or, with the system's best fit, "2" for "²", another file). So the back end
+// hands the program a path in the code page only when it converts back to the
+// very same wide path; any other path, or one that starts with the marker itself,
+// goes as the marker '|' (no path starts with it) and its UTF-16 units, four
+// hexadecimal digits each. The file search takes both forms. What is shown to the
+// user is the ANSI conversion without best fit, '?' for a character the code page
+// lacks, and is never looked up.
 #pragma once
 
 #include <string>
@@ -16,7 +17,8 @@
 std::string NarrowPath(const std::wstring& path);
 // The wide path of either form; empty when a marked path is malformed.
 std::wstring WidePath(const char* pszPath);
-// The system's ANSI conversion of a name or path, for display only.
+// The ANSI form of a name, a path or the pane's text, for display and the
+// clipboard only: '?' for a character the code page lacks, never a look-alike.
 std::string DisplayText(const std::wstring& text);
 // The long-path form ("\\?\C:\...", "\\?\UNC\server\..."), which the system
 // takes as it stands: no length limit, no name rewritten, so the path must already

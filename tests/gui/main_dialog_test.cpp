@@ -173,6 +173,64 @@ private slots:
         QApplication::setPalette(saved);
     }
 
+    // The path the worker shows cannot rearrange itself: it is shown left to
+    // right in its stored order, right-to-left letters still reading right to
+    // left, and what the user copies from the field is the path as sent.
+    void currentFileShowsPathInOrder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("nRightToLeft"); // letters after the first slash
+        QTest::newRow("override") << QStringLiteral("/tmp/mix\u202Eevil.txt") << 0;
+        QTest::newRow("isolate") << QStringLiteral("/a\u20671.exe\u2069z") << 0;
+        QTest::newRow("Hebrew") << QStringLiteral("/\u05E9\u05DC\u05D5\u05DD/a.txt") << 4;
+    }
+    void currentFileShowsPathInOrder()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, nRightToLeft);
+        CKelomd5Dlg dlg;
+        RunModal(dlg,
+                 [&](QDialog* pWindow)
+                 {
+                     auto pChannel = std::dynamic_pointer_cast<BatchedOps>(dlg.GetWindowOps());
+                     QVERIFY(pChannel);
+                     CEdit field;
+                     field.Bind(pChannel.get(), IDC_CURRENT_FILE);
+                     field.SetSel(0, -1);
+                     field.ReplaceSel(path.toUtf8().constData());
+                     pChannel->ApplyPending();
+                     QLineEdit* pField = CurrentFile(pWindow);
+                     QCOMPARE(pField->text().size(), path.size());
+                     auto caretAt = [pField](int n)
+                     {
+                         pField->setCursorPosition(n);
+                         return pField->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                     };
+                     const int nFirst = 1;
+                     for (int n = 0; n < path.size(); ++n)
+                     {
+                         const int x = caretAt(n).x();
+                         const int xNext = caretAt(n + 1).x();
+                         if (n > nFirst && n + 1 < nFirst + nRightToLeft)
+                             QVERIFY2(xNext < x, qPrintable(QString::number(n)));
+                         else if (nRightToLeft == 0 ||
+                                  (n != nFirst && n + 1 != nFirst + nRightToLeft))
+                             QVERIFY2(xNext > x, qPrintable(QString::number(n)));
+                     }
+                     // Selected with the mouse, as X's primary selection too.
+                     const QPoint start = caretAt(0);
+                     const QPoint end = caretAt(int(path.size()));
+                     QTest::mousePress(pField, Qt::LeftButton, Qt::NoModifier, start);
+                     QTest::mouseMove(pField, end);
+                     QTest::mouseRelease(pField, Qt::LeftButton, Qt::NoModifier, end);
+                     QClipboard* pClipboard = QGuiApplication::clipboard();
+                     if (pClipboard->supportsSelection())
+                         QCOMPARE(pClipboard->text(QClipboard::Selection), path);
+                     QTest::keyClick(pField, Qt::Key_C, Qt::ControlModifier);
+                     QCOMPARE(pClipboard->text(), path);
+                 });
+    }
+
     void dropOfFilesIsHashedNewestFirst()
     {
         const std::string plain = "plain file\n";
@@ -445,7 +503,7 @@ private slots:
                      SteppedWorker worker({[&] { report.ShowResult(digest, "a.txt"); },
                                            [&] { report.ShowResult(digest, "b.txt"); }});
                      const QString lineA = QStringLiteral("d41d") + QString(28, QLatin1Char('0')) +
-                                           kIdeographicSpace + QStringLiteral("a.txt\n");
+                                           gui_test::kIdeographicSpace + QStringLiteral("a.txt\n");
 
                      // Each check reads the state before its box's own event
                      // loop gives the window its next pass.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -248,6 +249,61 @@ private slots:
         view.SetText("");
         QCOMPARE(view.LineCount(), qsizetype(1));
         QCOMPARE(view.SelectionEnd(), 0L);
+    }
+
+    // A name cannot rearrange its line: the controls that would reorder it
+    // show, so every character stands where its position says, clicks land
+    // there, and the copy is the stored bytes. Right-to-left letters still
+    // read right to left. The digest is all digits, so the name's letters
+    // are the line's first strong ones.
+    void nameCannotReorderItsLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("nRightToLeft"); // letters at the name's start
+        // clang-format off
+        QTest::newRow("override")  << QStringLiteral("mix\u202Eevil.txt")    << 0;
+        QTest::newRow("isolate")   << QStringLiteral("a\u20671.exe\u2069z") << 0;
+        QTest::newRow("every one") << QStringLiteral("a\u061Cb\u200Ec\u200F1d\u202Ae\u202Bf\u202Cg"
+                                                     "\u202Dh\u202Ei\u2066j\u20672k\u2068l\u2069m") << 0;
+        QTest::newRow("Hebrew")    << QStringLiteral("\u05E9\u05DC\u05D5\u05DD.txt") << 4;
+        // clang-format on
+    }
+    void nameCannotReorderItsLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, nRightToLeft);
+        ResultsView& view = View();
+        const QString line =
+            QStringLiteral("01234567890123456789012345678901") + QChar(0x3000) + name;
+        const QByteArray bytes = line.toUtf8();
+        view.SetText(bytes.toStdString());
+        const long nName = 33;
+        const long nEnd = long(line.size());
+        for (long n = 0; n < nEnd; ++n)
+        {
+            const int x = view.CursorRect(n).x();
+            const int xNext = view.CursorRect(n + 1).x();
+            if (n > nName && n + 1 < nName + nRightToLeft)
+                QVERIFY2(xNext < x, qPrintable(QString::number(n)));
+            else if (nRightToLeft == 0 || (n != nName && n + 1 != nName + nRightToLeft))
+                QVERIFY2(xNext > x, qPrintable(QString::number(n)));
+        }
+        // Clicks come back as the positions they aimed at, away from where
+        // runs of either direction meet.
+        QWidget* pViewport = view.viewport();
+        for (long n = 0; n <= nEnd; ++n)
+        {
+            if (nRightToLeft > 0 && (n == nName || n == nName + nRightToLeft))
+                continue;
+            QTest::mouseClick(pViewport, Qt::LeftButton, Qt::NoModifier, At(n));
+            QVERIFY2(view.Caret() == n, qPrintable(QString::number(n)));
+        }
+        QTest::mousePress(pViewport, Qt::LeftButton, Qt::NoModifier, At(1));
+        QTest::mouseMove(pViewport, At(nEnd));
+        QTest::mouseRelease(pViewport, Qt::LeftButton, Qt::NoModifier, At(nEnd));
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 bytes.mid(1));
     }
 
     void millionLinesAreKeptAndCopiedWhole()

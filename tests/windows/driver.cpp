@@ -4,8 +4,9 @@
 //   kelomd5_driver.exe COMMAND [ARGS]
 //
 // Texts go to stdout as UTF-8, byte for byte as the controls hold them (CR LF kept);
-// a window's text is printed as it is, every other result ends with "\n". Errors go
-// to stderr. Exit code 0 on success, 1 on failure or timeout, 2 on a usage error.
+// a window's text is printed as it is, every other result ends with "\n"; the
+// clipboard's text goes out as the bytes it is stored in. Errors go to stderr.
+// Exit code 0 on success, 1 on failure or timeout, 2 on a usage error.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -453,6 +454,37 @@ void Focus(char** args)
     printf("%d\n", id);
 }
 
+// The clipboard's text in one format, up to its terminator: the ANSI bytes, or the
+// UTF-16 (little-endian) units.
+void Clipboard(char** args)
+{
+    UINT format;
+    size_t unit;
+    if (strcmp(args[0], "text") == 0)
+        format = CF_TEXT, unit = 1;
+    else if (strcmp(args[0], "unicode") == 0)
+        format = CF_UNICODETEXT, unit = 2;
+    else
+        throw UsageError{};
+    if (!OpenClipboard(nullptr))
+        Fail("OpenClipboard failed: " + std::to_string(GetLastError()));
+    std::string bytes;
+    HANDLE hData = GetClipboardData(format);
+    if (const char* data = hData ? static_cast<const char*>(GlobalLock(hData)) : nullptr)
+    {
+        const size_t size = GlobalSize(hData) / unit * unit;
+        size_t end = 0;
+        while (end < size && std::any_of(data + end, data + end + unit, [](char c) { return c; }))
+            end += unit;
+        bytes.assign(data, end);
+        GlobalUnlock(hData);
+    }
+    CloseClipboard();
+    if (!hData)
+        Fail("no such text on the clipboard");
+    fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
 void Enabled(char**)
 {
     printf("%d\n", IsWindowEnabled(Main()) ? 1 : 0);
@@ -640,6 +672,7 @@ const Command kCommands[] = {
     {"focus", 1, "TIMEOUT_MS", Focus},
     {"enabled", 0, "", Enabled},
     {"time-copy", 1, "TIMEOUT_MS", TimeCopy},
+    {"clipboard", 1, "text|unicode", Clipboard},
     {"rect", 0, "", Rect},
     {"window-rect", 1, "main|box", WindowRect},
     {"work-area", 0, "", WorkArea},

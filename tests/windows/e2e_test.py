@@ -53,30 +53,43 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# Longer than any time-out a command is given, so the driver's own message says
+# what it waited for.
+DRIVER_TIMEOUT_S = 330
+
+
 def run_driver(*args):
-    return subprocess.run(["wine", DRIVER, *map(str, args)], capture_output=True, timeout=120)
+    return subprocess.run(["wine", DRIVER, *map(str, args)], capture_output=True,
+                          timeout=DRIVER_TIMEOUT_S)
 
 
-def driver(*args):
-    """The driver's output; a failure fails the test."""
+def driver_bytes(*args):
+    """The driver's output as it printed it; a failure fails the test."""
     result = run_driver(*args)
     if result.returncode != 0:
         raise AssertionError(f"driver {' '.join(map(str, args))}: exit {result.returncode}: "
                              f"{result.stderr.decode(errors='replace').strip()}")
-    return result.stdout.decode("utf-8")
+    return result.stdout
+
+
+def driver(*args):
+    """The driver's text output."""
+    return driver_bytes(*args).decode("utf-8")
 
 
 def driver_ok(*args):
     return run_driver(*args).returncode == 0
 
 
-# Names the ANSI code page cannot hold, as the pane shows them: the system's
-# conversion, '?' for a character GBK lacks (one for each half of a surrogate pair),
-# or a look-alike.
+# Names the ANSI code page cannot hold, as the pane shows them: '?' for a character
+# GBK lacks (one for each half of a surrogate pair), never a look-alike such as the
+# system's best fit makes ("p2q.txt" for "p²q.txt"), which would name another file.
 SHOWN = {
-    "p²q.txt": "p2q.txt",
-    "µs.txt": "μs.txt",  # micro sign, shown as Greek mu
+    "p²q.txt": "p?q.txt",
+    "µs.txt": "?s.txt",  # micro sign, not Greek mu
+    "¥.txt": "?.txt",  # yen sign, not the full-width one
     "드롭.txt": "??.txt",
+    "한국어.txt": "???.txt",
     "crème brûlée.txt": "crème br?lée.txt",
     "😀.txt": "??.txt",
 }
@@ -279,6 +292,8 @@ class RealNames(FileTree):
             "混合/p2q.txt": b"plain two",
             "混合/µs.txt": b"micro sign",
             "混合/μs.txt": b"Greek mu",
+            "混合/¥.txt": b"yen sign",
+            "混合/￥.txt": b"full-width yen",
             "混合/드롭.txt": b"korean",
             "混合/crème brûlée.txt": b"latin",
             "混合/café.txt": b"GBK holds it",
@@ -299,6 +314,16 @@ class RealNames(FileTree):
         self.assertGreater(len(windows_path(os.path.join(root, "混合", LONG_FOLDER))), 300)
         return root
 
+    def assertNoNameOfAnother(self, pane, root):
+        """No line shows a file under the name of another file in the tree."""
+        digests = {}
+        for path in files_under(root):
+            digests.setdefault(os.path.basename(path), set()).add(result_line(path)[:32])
+        for line in pane.splitlines():
+            digest, name = line.split(IDEOGRAPHIC_SPACE, 1)
+            if name in digests:
+                self.assertIn(digest, digests[name], line)
+
     def test_paths_on_the_command_line(self):
         root = self.make_foreign_tree()
         mixed, folder = os.path.join(root, "混合"), os.path.join(root, "드롭폴더")
@@ -306,7 +331,9 @@ class RealNames(FileTree):
         program = Program(self, f'"{windows_path(mixed)}" "{windows_path(folder)}" '
                                 f'"{windows_path(lookalike)}"')
         groups = [[lookalike], files_under(folder), files_under(mixed)]
-        self.assertPaneHolds(program.pane_after(sum(map(len, groups))), groups)
+        pane = program.pane_after(sum(map(len, groups)))
+        self.assertNoNameOfAnother(pane, root)
+        self.assertPaneHolds(pane, groups)
         self.assertFalse(driver_ok("box", "0"), "an error box")
 
     def test_dropped_items(self):
@@ -479,6 +506,24 @@ class CopyAndExit(FileTree):
         self.assertEqual(program.exit_text("button")[1], EXIT_TEXTS[3])
         driver("answer", "ok", WAIT_MS)
         driver("wait-gone", WAIT_MS)
+
+    def test_copy_holds_every_name_in_both_forms(self):
+        # Names of two-byte characters, names the code page cannot hold and a long one,
+        # in a folder past the system's usual path limit.
+        names = ["中文.txt", "测试文件名字.bin", "plain.txt", "p²q.txt", "µs.txt", "¥.txt",
+                 "한국어.txt", "😀.txt", "名" * 81 + ".txt"]
+        root = self.make_tree({f"{LONG_FOLDER}/{name}": name.encode() for name in names})
+        folder = os.path.join(root, LONG_FOLDER)
+        program = Program(self, f'"{windows_path(folder)}"')
+        pane = program.pane_after(len(names))
+        self.assertPaneHolds(pane, [files_under(folder)])
+
+        driver("click", IDC_COPY)
+        self.assertEqual(program.box()[:2], (TITLE, COPIED_ALL_TEXT))
+        # The ANSI text byte for byte as the pane holds it, and the characters it shows.
+        self.assertEqual(driver_bytes("clipboard", "text"), pane.encode("gbk"))
+        self.assertEqual(driver_bytes("clipboard", "unicode"), pane.encode("utf-16-le"))
+        driver("answer", "ok", WAIT_MS)
 
     def test_nothing_hashed(self):
         program = Program(self)

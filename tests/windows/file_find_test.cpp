@@ -492,16 +492,17 @@ TEST_F(FileFindTest, APatternListsEveryEntryItMatches)
     }
 }
 
-// Names the code page cannot hold, each with what the system's conversion shows for it:
-// '?' for a character with no GBK form (each half of a surrogate pair), or a look-alike.
+// Names the code page cannot hold, each as it is shown: '?' for a character with no
+// GBK form (each half of a surrogate pair), never a look-alike that names another file.
 // clang-format off
 const struct
 {
     std::wstring wide;
     std::string shown;
 } kForeignNames[] = {
-    {L"p\u00b2q.txt",                "p2q.txt"},
-    {L"\u00b5s.txt",                 "\xa6\xcc" "s.txt"}, // micro sign, shown as Greek mu
+    {L"p\u00b2q.txt",                "p?q.txt"},    // not "p2q.txt"
+    {L"\u00b5s.txt",                 "?s.txt"},     // micro sign, not Greek mu
+    {L"\u00a5.txt",                  "?.txt"},      // yen sign, not the full-width one
     {L"\ub4dc\ub86d.txt",            "??.txt"},
     {L"cr\u00e8me br\u00fbl\u00e9e.txt", "cr\xa8\xa8me br?l\xa8\xa6" "e.txt"},
     {L"\ud3f4\ub354",                "??"},
@@ -514,11 +515,14 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
 {
     ASSERT_NO_FATAL_FAILURE(MakeTree());
     const std::wstring dir = Wide(m_dir);
-    // Beside each look-alike, the name it is shown as: both must be hashed, each as itself.
+    // Beside each look-alike, the name the system's best fit would show it as: both
+    // must be hashed, each as itself, and shown apart.
     ASSERT_NO_FATAL_FAILURE(Write(Path("p2q.txt"), "plain two"));
     ASSERT_NO_FATAL_FAILURE(Write(Path("\xa6\xcc"
                                        "s.txt"),
                                   "Greek mu"));
+    ASSERT_NO_FATAL_FAILURE(Write(Path("\xa3\xa4.txt"), "full-width yen"));
+    ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\\u00a5.txt", "yen"));
     ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\p\u00b2q.txt", "superscript two"));
     ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\\u00b5s.txt", "micro sign"));
     ASSERT_NO_FATAL_FAILURE(WriteWide(dir + L"\\\ub4dc\ub86d.txt", "korean"));
@@ -539,13 +543,13 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
         {Path("sub\\inner"), "xyz"},
         {Path("sub\\deeper\\leaf"), kLeaf},
         {Path("p2q.txt"), "plain two"},
-        {Path("p2q.txt"), "superscript two"},
+        {Path("p?q.txt"), "superscript two"},
         {Path("\xa6\xcc"
               "s.txt"),
          "Greek mu"},
-        {Path("\xa6\xcc"
-              "s.txt"),
-         "micro sign"},
+        {Path("?s.txt"), "micro sign"},
+        {Path("\xa3\xa4.txt"), "full-width yen"},
+        {Path("?.txt"), "yen"},
         {Path("??.txt"), "korean"},
         {Path("cr\xa8\xa8me br?l\xa8\xa6"
               "e.txt"),
@@ -587,6 +591,7 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
         fclose(pFile);
         EXPECT_NE(content, "plain two");
         EXPECT_NE(content, "Greek mu");
+        EXPECT_NE(content, "full-width yen");
     }
 }
 
@@ -713,7 +718,7 @@ TEST_F(FileFindTest, LongPathsAreListedAndOpened)
         {Path("sub\\inner"), "xyz"},
         {Path("sub\\deeper\\leaf"), kLeaf},
         {shown + "\\deep.txt", "deep"},
-        {shown + "\\2", "deeper"},
+        {shown + "\\?", "deeper"},
     };
     EXPECT_EQ(Walk(m_dir), expected);
 
@@ -721,7 +726,7 @@ TEST_F(FileFindTest, LongPathsAreListedAndOpened)
     EXPECT_TRUE(IsFolder(narrow.c_str()));
     CFileFind find;
     ASSERT_TRUE(find.FindEntries(narrow.c_str()));
-    EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "2"}));
+    EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "?"}));
     ASSERT_TRUE(find.FindFile(NarrowPath(wide + L"\\deep.txt").c_str()));
     EXPECT_FALSE(find.FindNextFile());
     EXPECT_EQ(find.GetFilePath(), shown + "\\deep.txt");
@@ -731,7 +736,7 @@ TEST_F(FileFindTest, LongPathsAreListedAndOpened)
     EXPECT_EQ(ReadAll(pFile), "deep");
     fclose(pFile);
     ASSERT_TRUE(find.FindFile(NarrowPath(wide + L"\\*").c_str()));
-    EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "2"}));
+    EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "?"}));
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include "framework/batched_ops.h"
 #include "framework/controls.h"
 #include "framework/win32/control_ops.h"
+#include "framework/win32/wide_path.h"
 #include "tests/stepped_worker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -47,7 +49,8 @@ public:
 
     std::string Text() const
     {
-        std::string text(GetWindowTextLengthA(m_hPane) + 1, '\0');
+        // Under Wine the length counts characters, of up to two bytes each.
+        std::string text(GetWindowTextLengthA(m_hPane) * 2 + 1, '\0');
         text.resize(GetWindowTextA(m_hPane, text.data(), static_cast<int>(text.size())));
         return text;
     }
@@ -97,6 +100,41 @@ std::string Line(int n)
     char digest[33];
     snprintf(digest, sizeof digest, "%032d", n);
     return std::string(digest) + " f" + std::to_string(n) + "\r\n";
+}
+
+std::string Ansi(const std::wstring& text)
+{
+    std::string ansi(text.size() * 2, '\0');
+    ansi.resize(WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                    ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr));
+    return ansi;
+}
+
+std::wstring FromAnsi(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                    wide.data(), static_cast<int>(wide.size())));
+    return wide;
+}
+
+// The clipboard's text in one format, up to its terminator.
+template <typename Char> std::basic_string<Char> ClipboardText(UINT nFormat)
+{
+    std::basic_string<Char> text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE hData = GetClipboardData(nFormat))
+    {
+        if (const Char* pData = static_cast<const Char*>(GlobalLock(hData)))
+        {
+            const size_t nMost = GlobalSize(hData) / sizeof(Char);
+            text.assign(pData, std::find(pData, pData + nMost, Char(0)));
+            GlobalUnlock(hData);
+        }
+    }
+    CloseClipboard();
+    return text;
 }
 
 // Appends a line through the channel from another thread, as the worker does.
@@ -215,5 +253,77 @@ TEST(Pane, AppendedLinesKeepTheUsersSelectionAndFollowOnlyAtTheEnd)
     EXPECT_EQ(now.cpMin, selected.cpMin);
     EXPECT_EQ(now.cpMax, selected.cpMax);
     channel.Close();
+}
+TEST(Pane, CopyPutsThePanesTextOnTheClipboardInBothForms)
+{
+    // Names as the pane shows them, with characters of two bytes in the code page,
+    // names it cannot hold and a long one.
+    const std::wstring names[] = {
+        L"\u4e2d\u6587.txt",                         // 中文.txt
+        L"\u6d4b\u8bd5\u6587\u4ef6\u540d\u5b57.bin", // 测试文件名字.bin
+        L"plain.txt",
+        L"p\u00b2q.txt",
+        L"\u00b5.txt",
+        L"\u00a5.txt",
+        L"\ud55c\uad6d\uc5b4.txt", // 한국어.txt
+        L"\U0001F600.txt",
+        std::wstring(120, L'\u540d') + L".txt",
+    };
+    PaneWindow window;
+    std::string ansi;
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        const std::string line =
+            Line(static_cast<int>(i)).substr(0, 32) + DisplayText(L"\u3000" + names[i]) + "\r\n";
+        SendMessageA(window.Pane(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        ansi += line;
+    }
+    ASSERT_EQ(window.Text(), ansi);
+    const std::wstring shown = FromAnsi(ansi);
+
+    CRichEditCtrl pane;
+    pane.m_hWnd = window.Pane();
+    // The whole pane (to -1, the end, as Copy with nothing selected has it), and
+    // selections that start and end inside names, given as a line and a column:
+    // how many characters a line break counts is the control's.
+    struct Place
+    {
+        int nLine;
+        long nColumn;
+    };
+    const struct
+    {
+        Place start;
+        Place end;
+    } selections[] = {
+        {{0, 0}, {-1, 0}}, {{0, 33}, {0, 36}}, {{1, 36}, {8, 40}}, {{8, 40}, {8, 150}}};
+    auto paneAt = [&](Place place)
+    {
+        if (place.nLine < 0)
+            return -1L;
+        return static_cast<long>(SendMessageA(window.Pane(), EM_LINEINDEX, place.nLine, 0)) +
+               place.nColumn;
+    };
+    auto shownAt = [&](Place place)
+    {
+        if (place.nLine < 0)
+            return shown.size();
+        size_t nAt = 0;
+        for (int n = 0; n < place.nLine; ++n)
+            nAt = shown.find(L"\r\n", nAt) + 2;
+        return nAt + place.nColumn;
+    };
+    for (const auto& selection : selections)
+    {
+        SCOPED_TRACE(testing::Message() << selection.start.nLine << ":" << selection.start.nColumn);
+        CHARRANGE range = {paneAt(selection.start), paneAt(selection.end)};
+        SendMessageA(window.Pane(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        const size_t nStart = shownAt(selection.start);
+        const std::wstring expected = shown.substr(nStart, shownAt(selection.end) - nStart);
+        EXPECT_EQ(pane.GetSelText(), Ansi(expected));
+        pane.Copy();
+        EXPECT_EQ(ClipboardText<char>(CF_TEXT), Ansi(expected));
+        EXPECT_EQ(ClipboardText<wchar_t>(CF_UNICODETEXT), expected);
+    }
 }
 } // namespace

@@ -1,0 +1,3 @@
+#include "ui/title.h"
+
+std::string g_strTitle;
