@@ -73,9 +73,9 @@ int main(int argc, char* argv[])
         ++nFiles;
 
     printf("files %zu seconds %.3f files_per_second %.0f message_boxes %zu peak_rss_kib %ld "
-           "read_buffers_kib %zu\n",
+           "read_buffers_kib %zu long_files_at_once %zu\n",
            nFiles, seconds, nFiles / seconds, pOps->MessageBoxCount(), PeakRssKib(),
-           worker.PeakBufferBytes() / 1024);
+           worker.PeakBufferBytes() / 1024, worker.MostLongFilesAtOnce());
 
     if (pszOutput)
     {

@@ -4,7 +4,8 @@
 // back end only asks the system.
 //
 // Linux: the block device's queue/rotational for the device of the file's file
-// system (none for FUSE, network and other virtual file systems: unknown), and
+// system (none for FUSE, network and other virtual file systems: unknown; a
+// virtual machine's disk, whose flag is only the kernel's default: no seeks), and
 // a read that must not wait (preadv2 with RWF_NOWAIT) for what is cached.
 // Windows: the volume's seek-penalty property (IOCTL_STORAGE_QUERY_PROPERTY);
 // what is cached, the system does not say.
@@ -38,6 +39,10 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset);
 // The file will be read in order to its end: the system may read further ahead
 // (Linux: twice its usual read-ahead). Windows takes such a hint only at the open.
 void AdviseSequential(int hFile);
+
+// The whole file will be read soon: the system may start reading it now, while
+// the caller gets on (Linux: read-ahead of the file; Windows: nothing).
+void AdviseWillNeed(int hFile);
 
 // Seconds of a monotonic clock, to time reads with (not <chrono>: that header
 // holds a character the Windows build's execution character set lacks).

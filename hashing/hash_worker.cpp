@@ -38,16 +38,21 @@ void CHashWorker::Abandon()
     m_pChannel->Close();
 }
 
-void CHashWorker::SetReading(Reading reading, BatchMode batching, ReadPlanRule planRule)
+void CHashWorker::SetReading(Reading reading, BatchMode batching, ReadPlanChoice plan)
 {
     m_reading = reading;
     m_batching = batching;
-    m_planRule = planRule;
+    m_plan = plan;
 }
 
 size_t CHashWorker::PeakBufferBytes() const
 {
     return m_pChannel->PeakBuffers() * CPipelineChannel::kBufferSize;
+}
+
+size_t CHashWorker::MostLongFilesAtOnce() const
+{
+    return m_pChannel->MostLongFilesAtOnce();
 }
 
 void CHashWorker::HashPath(const char* pszPath)

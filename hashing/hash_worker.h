@@ -52,8 +52,8 @@ public:
     // How a job's files are read: many at once, by a reader thread beside the
     // worker (the default) or by the worker's own thread; or one at a time, the
     // walk whose window operations the others reproduce; batching says how the
-    // reads of many files go to the system (framework/batch_reader.h), and
-    // planRule imposes how long files are read where the storage would choose
+    // reads of many files go to the system (framework/batch_reader.h), and plan
+    // imposes how long files are read where the storage would choose
     // (hashing/read_plan.h). For tests and benchmarks, which compare them;
     // before the first job.
     enum Reading
@@ -63,9 +63,12 @@ public:
         kOneFileAtATime,
     };
     void SetReading(Reading reading, BatchMode batching = BatchMode::kBatched,
-                    ReadPlanRule planRule = kPlanByStorage);
+                    ReadPlanChoice plan = {});
     // The most read buffers held at once so far, in bytes, for benchmarks.
     size_t PeakBufferBytes() const;
+    // The most long files read a piece each in one round so far, for tests and
+    // benchmarks.
+    size_t MostLongFilesAtOnce() const;
 
 private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);
@@ -90,7 +93,7 @@ private:
     std::atomic<bool> m_bAbandoned{false};
     Reading m_reading = kManyFiles;
     BatchMode m_batching = BatchMode::kBatched;
-    ReadPlanRule m_planRule = kPlanByStorage;
+    ReadPlanChoice m_plan;
     // Shared with the reader thread, which outlives a job and ends with the worker.
     std::shared_ptr<CPipelineChannel> m_pChannel;
     CJoinableThread m_reader;

@@ -181,3 +181,15 @@ size_t CPipelineChannel::PeakBuffers() const
     std::lock_guard<std::mutex> lock(m_lock);
     return m_nPeakInUse;
 }
+
+void CPipelineChannel::NoteLongFilesAtOnce(size_t nFiles)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_nMostLongFilesAtOnce = std::max(m_nMostLongFilesAtOnce, nFiles);
+}
+
+size_t CPipelineChannel::MostLongFilesAtOnce() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nMostLongFilesAtOnce;
+}

@@ -64,7 +64,7 @@ public:
         std::string path;
         size_t nMostFiles;  // open or being hashed at once
         BatchMode batching; // how reads go to the system
-        ReadPlanRule planRule;
+        ReadPlanChoice plan;
     };
     // The hashing side: a new job, which the reading side's own thread takes
     // when bReaderThread. The last job has ended.
@@ -109,6 +109,11 @@ public:
     size_t MostBuffers() const { return m_nMaxBuffers; }
     // The most buffers that were in use at once, for benchmarks.
     size_t PeakBuffers() const;
+    // The reading side: it read pieces of nFiles long files in one round. The
+    // most of those so far, for tests and benchmarks: 1 where long files are
+    // read one at a time.
+    void NoteLongFilesAtOnce(size_t nFiles);
+    size_t MostLongFilesAtOnce() const;
 
 private:
     mutable std::mutex m_lock;
@@ -129,4 +134,5 @@ private:
     std::vector<unsigned char*> m_freeBuffers;
     size_t m_nInUse = 0;
     size_t m_nPeakInUse = 0;
+    size_t m_nMostLongFilesAtOnce = 0;
 };

@@ -24,14 +24,14 @@ bool IsShortOfDescriptors(int nError)
 } // namespace
 
 CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching,
-                       ReadPlanRule planRule)
-    : m_channel(channel), m_nMostFiles(nMostFiles), m_planRule(planRule), m_reader(batching)
+                       ReadPlanChoice plan)
+    : m_channel(channel), m_nMostFiles(nMostFiles), m_plan(plan), m_reader(batching)
 {
 }
 
 bool CReadAhead::ReadAlone(const File& file) const
 {
-    switch (m_planRule)
+    switch (m_plan.rule)
     {
     case kPlanAlwaysTogether:
         return false;
@@ -225,6 +225,11 @@ bool CReadAhead::Step()
             Plan(file);
     }
     m_iNextRead = nInFlight > 0 ? (m_iNextRead + 1) % nInFlight : 0;
+    if (m_reads.size() > m_nMostLongFilesAtOnce)
+    {
+        m_nMostLongFilesAtOnce = m_reads.size();
+        m_channel.NoteLongFilesAtOnce(m_nMostLongFilesAtOnce);
+    }
 
     // An open short of descriptors is tried again alone, once no other file in
     // flight holds one; until then nothing new is opened.
@@ -317,6 +322,9 @@ void CReadAhead::Learn()
             if (!read.pBuffer && read.nLength < CPipelineChannel::kBufferSize)
             {
                 m_news.back().hFile = read.hFile;
+                // Its bytes are on their way while the hashing side gets to it:
+                // from a cold disk, its one read then no longer waits alone.
+                AdviseWillNeed(read.hFile);
                 ++m_nHandedOver;
                 file.bEnded = true;
                 continue;
@@ -324,9 +332,9 @@ void CReadAhead::Learn()
         }
         file.hFile = read.hFile;
         // A file read on here is long: its storage says how.
-        if (read.hFile >= 0 && !file.bAsked && m_planRule == kPlanByStorage)
+        if (read.hFile >= 0 && !file.bAsked && m_plan.rule == kPlanByStorage)
         {
-            file.storage = QueryStorage(read.hFile, file.nOffset + read.nRead);
+            file.storage = m_plan.pfnQuery(read.hFile, file.nOffset + read.nRead);
             file.bAsked = true;
         }
         if (!read.pBuffer)

@@ -39,7 +39,7 @@ public:
     static constexpr uint64_t kMostAhead = 4096;
 
     CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching,
-               ReadPlanRule planRule = kPlanByStorage);
+               ReadPlanChoice plan = {});
     ~CReadAhead(); // gives back what it holds
 
     // Reads the job on pszPath to its end, waiting for the hashing side as
@@ -88,7 +88,8 @@ private:
 
     CPipelineChannel& m_channel;
     const size_t m_nMostFiles;
-    const ReadPlanRule m_planRule;
+    const ReadPlanChoice m_plan;
+    size_t m_nMostLongFilesAtOnce = 0;
     ReadRate m_aloneRate; // of the reads of files read alone
     CBatchReader m_reader;
     CWalkAhead m_walk;

@@ -43,3 +43,17 @@ enum ReadPlanRule
     kPlanAlwaysTogether,
     kPlanAlwaysOneAtATime,
 };
+
+// How a job's reading side chooses: the rule, and where it asks the storage
+// about a file (QueryStorage; a test puts in an answer of its own, to see each
+// report lead to its plan on a system that never gives that report).
+using StorageQuery = StorageReport (*)(int hFile, unsigned long long nOffset);
+struct ReadPlanChoice
+{
+    ReadPlanChoice(ReadPlanRule ruleGiven = kPlanByStorage, StorageQuery pfnGiven = QueryStorage)
+        : rule(ruleGiven), pfnQuery(pfnGiven)
+    {
+    }
+    ReadPlanRule rule;
+    StorageQuery pfnQuery;
+};

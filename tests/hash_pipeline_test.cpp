@@ -493,6 +493,65 @@ TEST_F(HashPipelineTest, FewDescriptorsFailTheSameFilesAndFolders)
 }
 #endif
 
+// What the storage says, in place of the system's answer: a test can then give
+// every report on any machine, Windows under Wine included.
+StorageReport g_substitute;
+int g_nAsked = 0;
+
+StorageReport Substitute(int, unsigned long long)
+{
+    ++g_nAsked;
+    return g_substitute;
+}
+
+TEST_F(HashPipelineTest, LongFilesAreReadAsTheStorageSays)
+{
+    // Too little to show a rate: the report alone chooses.
+    for (int i = 0; i < 4; ++i)
+    {
+        Write("long/f" + std::to_string(i), (1u << 20) + static_cast<size_t>(i) * 4099);
+        Write("long/note" + std::to_string(i), 100 + static_cast<size_t>(i));
+    }
+    const std::vector<std::string> expected = Walk(kOneByOne, {PathOf("long")});
+    struct Case
+    {
+        const char* pszName;
+        StorageSeeks seeks;
+        StorageCached cached;
+        bool bOneAtATime;
+    };
+    // clang-format off
+    const Case kCases[] = {
+        {"a head, cold",          kSeeksYes,     kCachedNot,     true},
+        {"a head, in memory",     kSeeksYes,     kCachedYes,     false},
+        {"flash",                 kSeeksNot,     kCachedNot,     false},
+        {"nothing known",         kSeeksUnknown, kCachedUnknown, true},
+    };
+    // clang-format on
+    for (const Case& c : kCases)
+        for (CHashWorker::Reading reading :
+             {CHashWorker::kManyFiles, CHashWorker::kManyFilesOneThread})
+        {
+            SCOPED_TRACE(std::string(c.pszName) +
+                         (reading == CHashWorker::kManyFiles ? ", reader thread" : ", one thread"));
+            g_substitute = StorageReport{c.seeks, c.cached};
+            g_nAsked = 0;
+            auto pOps = std::make_shared<RecordingOps>();
+            CHashWorker worker(pOps);
+            worker.SetReading(reading, BatchMode::kBatched, ReadPlanChoice(kPlanByStorage, Substitute));
+            worker.HashPath(PathOf("long").c_str());
+            std::vector<std::string> got;
+            for (const Record& r : pOps->Records())
+                got.push_back(Describe(r.op));
+            EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
+            EXPECT_GE(g_nAsked, 1);
+            if (c.bOneAtATime)
+                EXPECT_EQ(worker.MostLongFilesAtOnce(), 1u);
+            else
+                EXPECT_GT(worker.MostLongFilesAtOnce(), 1u);
+        }
+}
+
 #if !defined(_WIN32) && defined(KELOMD5_SEEK_DISK)
 // The model of a disk that seeks, over source, mounted on mount for as long as
 // it lives; Seeks() once unmounted.

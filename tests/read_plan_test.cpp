@@ -3,6 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
 namespace
 {
 
@@ -48,6 +60,40 @@ TEST(ReadPlanTest, ChosenFromTheReportTheCacheAndTheRate)
         rate.seconds = c.seconds;
         EXPECT_EQ(ChooseReadPlan(report, rate), c.expected) << c.pszName;
     }
+}
+
+TEST(ReadPlanTest, TheStorageAnswersForAFileJustWritten)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / "kelomd5-storage-query";
+    const std::string data(1 << 20, 'x');
+    FILE* pFile = fopen(path.string().c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    ASSERT_EQ(fwrite(data.data(), 1, data.size(), pFile), data.size());
+    fclose(pFile);
+#ifdef _WIN32
+    int hFile = _open(path.string().c_str(), _O_RDONLY | _O_BINARY);
+#else
+    int hFile = open(path.c_str(), O_RDONLY);
+#endif
+    ASSERT_GE(hFile, 0);
+    double start = MonotonicSeconds();
+    StorageReport report = QueryStorage(hFile, 4096);
+    AdviseSequential(hFile);
+    EXPECT_GE(MonotonicSeconds(), start);
+    // Whatever the device: the answer is one the plan knows.
+    EXPECT_TRUE(report.seeks == kSeeksUnknown || report.seeks == kSeeksNot ||
+                report.seeks == kSeeksYes);
+#ifndef _WIN32
+    // Bytes just written are in memory: never read them as if from a head.
+    EXPECT_NE(report.cached, kCachedNot);
+    close(hFile);
+#else
+    _close(hFile);
+#endif
+    std::cout << "storage here: seeks " << report.seeks << ", cached " << report.cached
+              << std::endl;
+    fs::remove(path);
 }
 
 } // namespace

@@ -17,11 +17,33 @@
 namespace
 {
 
+// A disk of a virtual machine (virtio, Xen): its queue/rotational is the
+// kernel's default, not the device's word. What lies behind it is a cloud
+// volume, a file on the host or a network store, all of which read many files
+// at once faster than one after another.
+bool IsVirtualDisk(const std::string& base)
+{
+    for (const char* pszDriver : {"/device/driver", "/../device/driver"})
+    {
+        char target[4096];
+        ssize_t n = readlink((base + pszDriver).c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        target[n] = '\0';
+        std::string driver(target);
+        driver = driver.substr(driver.rfind('/') + 1);
+        return driver == "virtio_blk" || driver == "vbd";
+    }
+    return false;
+}
+
 // The device's queue/rotational: a partition's is its disk's, one folder up.
 StorageSeeks AskDevice(dev_t device)
 {
     std::string base =
         "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    if (IsVirtualDisk(base))
+        return kSeeksNot;
     for (const char* pszQueue : {"/queue/rotational", "/../queue/rotational"})
     {
         FILE* pFile = fopen((base + pszQueue).c_str(), "r");
@@ -56,6 +78,11 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset)
     if (fstat(hFile, &st) != 0)
         return report;
     report.seeks = DeviceSeeks(st.st_dev);
+    // Where order costs nothing, what is cached changes nothing; and a read that
+    // must not wait still starts the kernel's read-ahead from where it asks,
+    // which from a cold cache slowed 16 files of 256 MiB by a third.
+    if (report.seeks == kSeeksNot)
+        return report;
     // One page, read without waiting: it comes only from memory.
     char page[4096];
     iovec vec = {page, sizeof page};
@@ -70,6 +97,11 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset)
 void AdviseSequential(int hFile)
 {
     posix_fadvise(hFile, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void AdviseWillNeed(int hFile)
+{
+    posix_fadvise(hFile, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 double MonotonicSeconds()

@@ -68,6 +68,8 @@ StorageReport QueryStorage(int hFile, unsigned long long)
 
 void AdviseSequential(int) {}
 
+void AdviseWillNeed(int) {}
+
 double MonotonicSeconds()
 {
     LARGE_INTEGER now, frequency;
