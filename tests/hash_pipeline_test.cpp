@@ -265,7 +265,7 @@ TEST_F(HashPipelineTest, AFileCutShorterWhileReadFails)
     EXPECT_TRUE(has("MessageBox", "Error : 0x00000005"));
     // A result line's text ends with the file's name and CR LF.
     const std::string resultLine = "ReplaceSel " + std::to_string(IDC_RESULT_EDIT);
-    auto named = [](const std::string& name) { return name + "\r\n" + " | copy state"; };
+    auto named = [](const std::string& name) { return name + "\r\n"; };
     EXPECT_FALSE(has(resultLine, named(first)));
     EXPECT_TRUE(has(resultLine, named(first == "f5" ? "f4" : "f5"))) << "the rest of the folder";
     for (const Reading& reading : kManyWays)
