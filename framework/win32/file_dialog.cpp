@@ -50,8 +50,12 @@ INT_PTR CFileDialog::DoModal()
     CWnd* pParent = m_pParentWnd ? m_pParentWnd : AfxGetApp()->m_pMainWnd;
     // Room for a long path: the dialog gives up on a name that does not fit.
     std::wstring file(32768, L'\0');
-    const std::wstring start =
-        m_strFileName.empty() ? std::wstring() : WidePath(m_strFileName.c_str());
+    // The dialog takes a plain path: a dropped folder comes in the long-path form.
+    std::wstring start = m_strFileName.empty() ? std::wstring() : WidePath(m_strFileName.c_str());
+    if (start.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        start = L"\\\\" + start.substr(8);
+    else if (start.compare(0, 4, L"\\\\?\\") == 0)
+        start = start.substr(4);
     start.copy(file.data(), std::min(start.size(), file.size() - 1));
     const std::wstring filter = Filter(m_strFilter);
     const std::wstring defExt = Wide(m_strDefExt);
