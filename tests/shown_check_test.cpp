@@ -97,8 +97,9 @@ TEST_F(ShownCheckTest, ManyDigestsAreCountedAndTheFailuresNamed)
 TEST_F(ShownCheckTest, ANameEndsAPathOnlyAtAFolderBoundary)
 {
     Show("x", "/d/prefix-a.txt");
-    ShownCheck check = Check(Hex("y") + "  a.txt\n" + Hex("z") + "  b\n");
-    EXPECT_EQ(check.nNotFound, 2u); // not "differs": no file is named a.txt
+    Show("x", "/d/xsub/b");
+    ShownCheck check = Check(Hex("y") + "  a.txt\n" + Hex("z") + "  sub/b\n");
+    EXPECT_EQ(check.nNotFound, 2u); // not "differs": no file is named so
 }
 
 TEST_F(ShownCheckTest, WindowsNamesIgnoreCaseAndTakeEitherSlash)
