@@ -233,6 +233,12 @@ bool ParseHexDigest(std::string_view hex, unsigned char digest[16])
 ChecksumList ParseChecksumFile(std::string_view text)
 {
     ChecksumList list;
+    // Nearly every line of a checksum file is an entry: one allocation, not twenty.
+    size_t nLines = 1;
+    for (const char* p = text.data();
+         (p = static_cast<const char*>(memchr(p, '\n', text.data() + text.size() - p))); ++p)
+        ++nLines;
+    list.entries.reserve(nLines);
     ForEachLine(text,
                 [&](std::string_view line, uint32_t nLine)
                 {
