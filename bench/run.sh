@@ -26,7 +26,7 @@ scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-de
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl python3 bc \
     qt6-base-dev libgl-dev fonts-wqy-microhei
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target md5_bench hash_path_bench gui_bench pane_bench >/dev/null
+cmake --build --preset linux --target md5_bench hash_path_bench checks_bench gui_bench pane_bench >/dev/null
 bin=build/linux/bench
 mkdir -p "$work"
 
@@ -133,6 +133,14 @@ ways() {
     done
 }
 ways "100,000 files" "$tree" "$t_xargs"
+
+echo "== checking and saving: a checksum file of 1,000,000 lines, 1,000,000 results kept and saved"
+checks=$("$bin/checks_bench")
+echo "$checks"
+# after WORD LINE: the value after WORD in a "name value" line
+after() { sed -E "s/.* $1 ([0-9.]+).*/\1/" <<<"$2"; }
+store_mb=$(($(after bytes "$(grep ^store <<<"$checks")") >> 20))
+parse_s=$(after cpu_seconds "$(grep ^parse <<<"$checks")")
 
 echo "== many files at once from the page cache, against md5sum (median of $runs)"
 # set_of DIR N MIB: N files of MIB MiB of random bytes, made once; the mark of a
@@ -356,5 +364,7 @@ printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
     "pane alone, 1,000,000 lines, peak memory" "$pane_mem" \
     "pane alone, 1,000,000 lines, worst resize / scroll" "$pane_view" \
     "pane alone, insertion rate" "$pane_rate" \
-    "pane alone, ours against QPlainTextEdit: rate, memory" "$r_pane_rate, $r_pane_mem"
+    "pane alone, ours against QPlainTextEdit: rate, memory" "$r_pane_rate, $r_pane_mem" \
+    "1,000,000 results kept for checks and saving (MB)" "$store_mb (target 50: $(verdict "$store_mb < 50"))" \
+    "checksum file of 1,000,000 lines, read (CPU s)" "$parse_s (target 1: $(verdict "$parse_s < 1"))"
 echo "(every run's figures: $gui_out)"

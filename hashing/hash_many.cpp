@@ -27,7 +27,7 @@ void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
     while (pChannel->WaitForJob(job))
     {
         CReadAhead reader(*pChannel, job.nMostFiles, job.bBatched);
-        reader.Run(job.path.c_str());
+        reader.Run(job.path.c_str(), job.pCheck.get());
     }
 }
 
@@ -215,7 +215,7 @@ void CHashWorker::HashManyFiles(const char* pszPath)
     const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
-    m_pChannel->StartJob({pszPath, nMostFiles, m_bBatched != FALSE}, bReaderThread);
+    m_pChannel->StartJob({pszPath, nMostFiles, m_bBatched != FALSE, nullptr}, bReaderThread);
     std::unique_ptr<CReadAhead> pReader;
     if (!bReaderThread)
     {

@@ -18,9 +18,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class CCheckList;
 
 // One fact about one walk item; items are numbered from 0 in walk order.
 struct WalkNews
@@ -61,6 +64,9 @@ public:
         std::string path;
         size_t nMostFiles; // open or being hashed at once
         bool bBatched;     // reads may go to the system in batches
+        // A check walks these files in place of path; the reading side holds it
+        // until it is done, past a job dropped under it.
+        std::shared_ptr<const CCheckList> pCheck;
     };
     // The hashing side: a new job, which the reading side's own thread takes
     // when bReaderThread. The last job has ended.

@@ -32,14 +32,17 @@ CReadAhead::~CReadAhead()
     Abort();
 }
 
-void CReadAhead::Start(const char* pszPath)
+void CReadAhead::Start(const char* pszPath, const CCheckList* pCheck)
 {
-    m_walk.Start(pszPath);
+    if (pCheck)
+        m_walk.Start(pCheck);
+    else
+        m_walk.Start(pszPath);
 }
 
-void CReadAhead::Run(const char* pszPath)
+void CReadAhead::Run(const char* pszPath, const CCheckList* pCheck)
 {
-    Start(pszPath);
+    Start(pszPath, pCheck);
     while (!m_bDone)
     {
         if (Step())

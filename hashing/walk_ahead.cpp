@@ -1,5 +1,7 @@
 #include "hashing/walk_ahead.h"
 
+#include "hashing/check_list.h"
+
 #include <cerrno>
 
 namespace
@@ -23,6 +25,40 @@ void CWalkAhead::Start(const char* pszPath)
     m_start = pszPath;
     m_bStarted = false;
     m_bRetry = false;
+    m_pList = nullptr;
+}
+
+void CWalkAhead::Start(const CCheckList* pList)
+{
+    Start("");
+    m_pList = pList;
+    m_iListed = 0;
+}
+
+CWalkAhead::Step CWalkAhead::NextListed()
+{
+    if (m_bRetry)
+        --m_iListed;
+    m_bRetry = false;
+    m_levels.clear();
+    if (m_iListed == m_pList->Size())
+        return kEnd;
+    m_unlistedPath = m_pList->Path(m_iListed++);
+    auto pLevel = std::make_unique<Level>();
+    if (!pLevel->search.FindFile(m_unlistedPath.c_str()))
+    {
+        // Reached by nothing is, for a check, missing.
+        m_nUnlistedError = errno != 0 ? errno : ENOENT;
+        return kUnlisted;
+    }
+    pLevel->bMore = pLevel->search.FindNextFile();
+    if (pLevel->search.IsDirectory())
+    {
+        m_nUnlistedError = EISDIR;
+        return kUnlisted;
+    }
+    m_levels.push_back(std::move(pLevel));
+    return kFile;
 }
 
 void CWalkAhead::RetryListing()
@@ -61,6 +97,8 @@ CWalkAhead::Step CWalkAhead::List()
 
 CWalkAhead::Step CWalkAhead::Next()
 {
+    if (m_pList)
+        return NextListed();
     // Unless it is tried again, an unlisted top path ends the walk, and an
     // unlisted sub-folder is left behind with its parent's next entry.
     bool bRetry = m_bRetry;
