@@ -2,7 +2,10 @@
 // end standing in for the window, and reports the rate and the peak memory.
 //
 //   hash_path_bench [--output FILE] [--one-file-at-a-time | --one-thread]
-//                   [--one-call-at-a-time] PATH...
+//                   [--one-call-at-a-time] [--check] PATH...
+//
+// With --check, each PATH is a checksum file whose listed files are checked, as
+// the window's command does, in place of a path to hash.
 //
 // FILE receives the results pane's text, so a script can check the digests.
 // By default the worker reads many files at once on a reader thread, in batches
@@ -11,20 +14,41 @@
 // --one-call-at-a-time reads without batches, as when the system refuses them.
 #include "bench/peak_memory.h"
 #include "framework/recording/recording_ops.h"
+#include "hashing/check_list.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+
+namespace
+{
+// The checksum file at pszPath as a check, names passed on as they are.
+std::shared_ptr<const CCheckList> CheckOf(const char* pszPath)
+{
+    std::ifstream file(pszPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string path = pszPath;
+    if (path[0] != '/')
+        path = std::string(getenv("PWD") ? getenv("PWD") : ".") + "/" + path;
+    return std::make_shared<const CCheckList>(
+        ParseChecksumFile(text.str()), path,
+        [](std::string_view utf8) { return std::string(utf8); }, UnchangedNameText());
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
     const char* pszOutput = nullptr;
     CHashWorker::Reading reading = CHashWorker::kManyFiles;
     BOOL bBatched = TRUE;
+    bool bCheck = false;
     int nFirst = 1;
     for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)
     {
@@ -36,6 +60,8 @@ int main(int argc, char* argv[])
             reading = CHashWorker::kManyFilesOneThread;
         else if (strcmp(argv[nFirst], "--one-call-at-a-time") == 0)
             bBatched = FALSE;
+        else if (strcmp(argv[nFirst], "--check") == 0)
+            bCheck = true;
         else
             break;
     }
@@ -43,7 +69,7 @@ int main(int argc, char* argv[])
     {
         fprintf(stderr,
                 "usage: %s [--output FILE] [--one-file-at-a-time | --one-thread] "
-                "[--one-call-at-a-time] PATH...\n",
+                "[--one-call-at-a-time] [--check] PATH...\n",
                 argv[0]);
         return 2;
     }
@@ -52,9 +78,15 @@ int main(int argc, char* argv[])
     CHashWorker worker(pOps);
     worker.SetReading(reading, bBatched);
 
+    // Reading the checksum file is part of a check's time.
     auto start = std::chrono::steady_clock::now();
     for (int i = nFirst; i < argc; ++i)
-        worker.HashPath(argv[i]);
+    {
+        if (bCheck)
+            worker.CheckFiles(CheckOf(argv[i]));
+        else
+            worker.HashPath(argv[i]);
+    }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -1,5 +1,6 @@
 #include "hashing/file_report.h"
 
+#include "hashing/check_run.h"
 #include "hashing/copy_state.h"
 
 #include <cstdint>
@@ -24,12 +25,22 @@ CFileReport::CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progre
 
 void CFileReport::ShowFile(const char* pszPath)
 {
+    if (m_pCheck)
+        m_pCheck->NextFile();
     m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
     ShowCurrentFile(pszPath);
 }
 
 void CFileReport::ShowFailure(int nError)
 {
+    if (m_pCheck)
+    {
+        // A list of a thousand missing files must not mean a thousand boxes:
+        // the check's closing box names them.
+        m_pCheck->Failed(nError);
+        ShowCurrentFile(kStatusText);
+        return;
+    }
     char szMessage[128];
     snprintf(szMessage, sizeof szMessage, kErrorFormat, static_cast<unsigned>(nError));
     ShowCurrentFile(kStatusText);
@@ -67,6 +78,9 @@ void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName
     line += kIdeographicSpace;
     line += pszName;
     line += "\r\n";
+
+    if (m_pCheck)
+        m_pCheck->Hashed(digest);
 
     // One insertion, so that no pass of the window shows part of a line.
     m_ctlResult.SetSel(-1, -1);

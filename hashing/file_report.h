@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+class CCheckRun;
+
 class CFileReport
 {
 public:
@@ -31,6 +33,11 @@ public:
     // The result line, the copy state moved, the status text.
     void ShowResult(const unsigned char digest[16], const char* pszName);
 
+    // While a check job runs (pCheck, else nullptr): each file shown is the
+    // list's next, a failure is counted in place of its box, and a result is
+    // compared with the listed digest.
+    void SetCheck(CCheckRun* pCheck) { m_pCheck = pCheck; }
+
 private:
     void ShowCurrentFile(const char* pszText);
 
@@ -39,6 +46,7 @@ private:
     CProgressCtrl& m_ctlProgress;
     CRichEditCtrl& m_ctlResult;
     std::atomic<int>& m_nCopyState;
+    CCheckRun* m_pCheck = nullptr;
 };
 
 // Reading goes by 64 KiB chunks; the progress bar moves every 64 of them.

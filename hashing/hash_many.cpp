@@ -198,7 +198,8 @@ private:
 
 } // namespace
 
-void CHashWorker::HashManyFiles(const char* pszPath)
+void CHashWorker::HashManyFiles(const char* pszPath,
+                                const std::shared_ptr<const CCheckList>& pCheck)
 {
     if (m_bAbandoned)
         return;
@@ -215,12 +216,12 @@ void CHashWorker::HashManyFiles(const char* pszPath)
     const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
-    m_pChannel->StartJob({pszPath, nMostFiles, m_bBatched != FALSE, nullptr}, bReaderThread);
+    m_pChannel->StartJob({pszPath, nMostFiles, m_bBatched != FALSE, pCheck}, bReaderThread);
     std::unique_ptr<CReadAhead> pReader;
     if (!bReaderThread)
     {
         pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_bBatched);
-        pReader->Start(pszPath);
+        pReader->Start(pszPath, pCheck.get());
     }
 
     std::vector<WalkNews> news;

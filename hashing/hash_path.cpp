@@ -28,10 +28,13 @@ size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, int* pnError)
 
 } // namespace
 
-void CHashWorker::HashFilesOneByOne(const char* pszPath)
+void CHashWorker::HashFilesOneByOne(const char* pszPath, const CCheckList* pCheck)
 {
     CWalkAhead walk;
-    walk.Start(pszPath);
+    if (pCheck)
+        walk.Start(pCheck);
+    else
+        walk.Start(pszPath);
     while (!m_bAbandoned)
     {
         switch (walk.Next())

@@ -64,6 +64,9 @@ private:
     Step List();
     // The next listed file of a check.
     Step NextListed();
+    // Makes path the current entry of its folder's listing, listing the folder
+    // unless it is the one listed last; false when it is not met further on.
+    bool FindInListing(const std::string& path);
 
     std::vector<std::unique_ptr<Level>> m_levels;
     std::string m_start;
@@ -73,4 +76,9 @@ private:
     int m_nUnlistedError = 0;
     const CCheckList* m_pList = nullptr;
     size_t m_iListed = 0; // the list's next entry
+    // A check's levels: the listing of the folder of the files last listed, and
+    // after it a file looked up on its own (m_bSingle), dropped at the next step.
+    std::string m_listedFolder;
+    bool m_bListing = false;
+    bool m_bSingle = false;
 };
