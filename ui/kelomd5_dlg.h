@@ -9,6 +9,7 @@
 #include "framework/dialog.h"
 #include "framework/gdi.h"
 #include "hashing/hash_worker.h"
+#include "hashing/result_store.h"
 #include "ui/anchor_layout.h"
 
 #include <memory>
@@ -36,6 +37,10 @@ protected:
     void OnExit();
     void OnCopy();
     void ConfirmExit();
+    // The system menu's checks and saving (kelomd5_dlg_check.cpp).
+    void OnCheckClipboard();
+    void OnCheckFile();
+    void OnSaveResults();
 
     DECLARE_MESSAGE_MAP()
 
@@ -50,5 +55,6 @@ private:
     CEdit m_ctlGameIcon;
     HICON m_hIcon;
     CAnchorLayout m_layout;
-    CFont m_fontResult; // the pane's; the dialog outlives its window
+    CFont m_fontResult;     // the pane's; the dialog outlives its window
+    CResultStore m_results; // every result line shown, for checking and saving
 };
