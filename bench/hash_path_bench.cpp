@@ -2,7 +2,8 @@
 // end standing in for the window, and reports the rate and the peak memory.
 //
 //   hash_path_bench [--output FILE] [--one-file-at-a-time | --one-thread]
-//                   [--one-call-at-a-time] [--check] PATH...
+//                   [--one-call-at-a-time]
+//                   [--long-files-together | --long-files-one-at-a-time] [--check] PATH...
 //
 // With --check, each PATH is a checksum file whose listed files are checked, as
 // the window's command does, in place of a path to hash.
@@ -12,6 +13,8 @@
 // where the system allows; --one-file-at-a-time is the walk that hashes one file
 // at a time, --one-thread reads many files on the worker's thread alone, and
 // --one-call-at-a-time reads without batches, as when the system refuses them.
+// Long files are read as their storage asks (hashing/read_plan.h) unless one of
+// the last two says how.
 #include "bench/peak_memory.h"
 #include "framework/recording/recording_ops.h"
 #include "hashing/check_list.h"
@@ -48,6 +51,7 @@ int main(int argc, char* argv[])
     const char* pszOutput = nullptr;
     CHashWorker::Reading reading = CHashWorker::kManyFiles;
     BOOL bBatched = TRUE;
+    ReadPlanRule planRule = kPlanByStorage;
     bool bCheck = false;
     int nFirst = 1;
     for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)
@@ -62,6 +66,10 @@ int main(int argc, char* argv[])
             bBatched = FALSE;
         else if (strcmp(argv[nFirst], "--check") == 0)
             bCheck = true;
+        else if (strcmp(argv[nFirst], "--long-files-together") == 0)
+            planRule = kPlanAlwaysTogether;
+        else if (strcmp(argv[nFirst], "--long-files-one-at-a-time") == 0)
+            planRule = kPlanAlwaysOneAtATime;
         else
             break;
     }
@@ -69,14 +77,15 @@ int main(int argc, char* argv[])
     {
         fprintf(stderr,
                 "usage: %s [--output FILE] [--one-file-at-a-time | --one-thread] "
-                "[--one-call-at-a-time] [--check] PATH...\n",
+                "[--one-call-at-a-time] [--long-files-together | --long-files-one-at-a-time] "
+                "[--check] PATH...\n",
                 argv[0]);
         return 2;
     }
 
     auto pOps = std::make_shared<RecordingOps>(false);
     CHashWorker worker(pOps);
-    worker.SetReading(reading, bBatched);
+    worker.SetReading(reading, bBatched, planRule);
 
     // Reading the checksum file is part of a check's time.
     auto start = std::chrono::steady_clock::now();

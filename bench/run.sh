@@ -10,23 +10,34 @@
 #     the worker's ways of reading against each other (a reader thread or none,
 #     batched reads or one call at a time, one file at a time);
 #   - peak memory as the file size and the tree depth grow;
+#   - from a cold cache (dropped before each run, where the machine lets us),
+#     the 100,000-file tree and 16 files of 256 MiB against md5sum, md5deep
+#     (its default and 8 threads) and rhash, cached and cold, beside what the
+#     device itself allows (fio: 4 KiB random reads, one and 32 in flight,
+#     and sequential reads);
+#   - through a model of a hard disk (tests/tools/seek_disk, FUSE), 4 files of
+#     128 MiB and 10,000 of 64 KiB, against md5sum through the same model,
+#     with the seeks each made;
 #   - the same files and trees through the real main window (Qt, offscreen), so
 #     that the window's updates are seen not to decide the speed, how long the
 #     window stalls meanwhile, and its peak memory with 1,000,000 result lines;
 #   - the results pane alone with 1,000,000 lines against Qt's plain text
 #     widget tuned as far as it goes: insertion rate, memory, resize, scroll, copy.
-# The worker's figures are medians of RUNS: the machine is shared.
-# Usage: bench/run.sh [WORKDIR]   (default /tmp/kelomd5-bench; needs 10.6 GB free)
+# The worker's figures are medians of RUNS: the machine is shared. Through the
+# disk model, medians of MODEL_RUNS (default 1): the model's sleeps, not the
+# machine, make most of that time; SEEK_BIG=1 adds 8 files of 512 MiB there.
+# Usage: bench/run.sh [WORKDIR]   (default /tmp/kelomd5-bench; needs 11.3 GB free)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-/tmp/kelomd5-bench}
 runs=${RUNS:-3}
+model_runs=${MODEL_RUNS:-1}
 
-scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev \
+scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev libfuse3-dev fuse3 \
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl python3 bc \
-    qt6-base-dev libgl-dev fonts-wqy-microhei
+    qt6-base-dev libgl-dev fonts-wqy-microhei fio hashdeep rhash
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target md5_bench hash_path_bench checks_bench gui_bench pane_bench >/dev/null
+cmake --build --preset linux --target md5_bench hash_path_bench checks_bench gui_bench pane_bench seek_disk >/dev/null
 bin=build/linux/bench
 mkdir -p "$work"
 
@@ -42,10 +53,12 @@ best() {
     done
     echo "$best_s"
 }
-# median of RUNS wall-clock seconds of a command, output discarded
+# median of RUNS wall-clock seconds of a command, output discarded; each run
+# after the command in $before, if any
 median() {
     local s e
     for _ in $(seq "$runs"); do
+        ${before:-true}
         s=$(date +%s.%N)
         "$@" >/dev/null
         e=$(date +%s.%N)
@@ -137,7 +150,7 @@ ways() {
 ways "100,000 files" "$tree" "$t_xargs"
 
 echo "== checking the same 100,000 files against a checksum file, against dropping their folder (median of $runs)"
-[ -s "$work/tree.md5" ] || (cd "$work" && find tree -type f -print0 | xargs -0 md5sum) >"$work/tree.md5"
+[ "$work/tree.md5" -nt "$tree/.complete" ] || (cd "$work" && find tree -type f -print0 | xargs -0 md5sum) >"$work/tree.md5"
 t_check=$(median ours --check "$work/tree.md5")
 check_run=$(ours --check --output "$work/check.out" "$work/tree.md5")
 # One box, the closing one, and a line for every file.
@@ -183,7 +196,7 @@ many "8 files of 512 MiB" "$eight"
 t_eight=$t_many r_eight=$r_many rss_eight=$rss_many
 set_of "$sixteen" 16 256
 many "16 files of 256 MiB" "$sixteen"
-t_sixteen=$t_many r_sixteen=$r_many rss_sixteen=$rss_many
+t_sixteen=$t_many r_sixteen=$r_many rss_sixteen=$rss_many t_sixteen_md5sum=$t_many_md5sum
 
 echo "== peak memory (KiB of resident memory, whole process)"
 head -c $((1 << 20)) /dev/urandom >"$work/small.bin"
@@ -354,6 +367,136 @@ pane_mem="$((pv_peak / 1024)) MB (target 150: $(verdict "$pv_peak <= 150 * 1024"
 pane_view="$pv_resize / $pv_scroll ms (target 100: $(verdict "$pv_resize < 100 && $pv_scroll < 100"), goal 16: $(verdict "$pv_resize < 16 && $pv_scroll < 16"))"
 pane_rate="$pv_rate lines/s (target 500,000: $(verdict "$pv_rate >= 500000"))"
 
+echo "== cold cache: from the disk, the caches dropped before each run (median of $runs)"
+# Last of the sections on real files, since it leaves the page cache empty.
+drop_caches() { sync && echo 3 >/proc/sys/vm/drop_caches; }
+md5deep_j8() { md5deep -r -j8 "$@"; }
+# peers LABEL OURS_SECONDS MD5SUM... -- PATH: the peers on PATH, each against
+# ours, with $before run before each run; sets peer_line, r_peer_md5sum, r_peer_worst
+peers() {
+    local label=$1 t_o=$2 t_p r worst="" cmd=()
+    shift 2
+    while [ "$1" != "--" ]; do cmd+=("$1"); shift; done
+    local path=$2
+    t_p=$(median "${cmd[@]}")
+    r_peer_md5sum=$(ratio "$t_p" "$t_o")
+    peer_line=$(printf '%s: ours %.2fs; %s %.2fs (%s)' "$label" "$t_o" "${cmd[0]/xargs_md5sum/find | xargs md5sum}" "$t_p" "$r_peer_md5sum")
+    worst=$r_peer_md5sum
+    for peer in "md5deep -r" md5deep_j8 "rhash -r --md5"; do
+        # shellcheck disable=SC2086
+        t_p=$(median $peer "$path")
+        r=$(ratio "$t_p" "$t_o")
+        peer_line+=$(printf ', %s %.2fs (%s)' "${peer/md5deep_j8/md5deep -r -j8}" "$t_p" "$r")
+        [ "$(echo "$r < $worst" | bc -l)" = 1 ] && worst=$r
+    done
+    r_peer_worst=$worst
+    echo "$peer_line"
+}
+echo "(each peer's time, then ours against it: above 1.00 we are faster)"
+xargs_md5sum "$tree" >/dev/null
+peers "100,000 files, cached" "$t_tree_worker" xargs_md5sum "$tree" -- "$tree"
+r_tree_peers=$r_peer_worst
+cat "$sixteen"/* >/dev/null
+peers "16 files of 256 MiB, cached" "$t_sixteen" md5sum "$sixteen"/* -- "$sixteen"
+r_sixteen_peers=$r_peer_worst
+cold_tree="n/a (the caches could not be dropped)" cold_sixteen=$cold_tree
+if drop_caches 2>/dev/null; then
+    before=drop_caches
+    t_cold=$(median ours "$tree")
+    peers "100,000 files, cold" "$t_cold" xargs_md5sum "$tree" -- "$tree"
+    cold_tree="$r_peer_md5sum (target 1.5: $(verdict "$r_peer_md5sum >= 1.5"), goal 2.5); the slowest against a peer $r_peer_worst (target 1.00: $(verdict "$r_peer_worst >= 1"))"
+    drop_caches
+    echo "100,000 files, cold, peak memory $(peak_kib "$tree") KiB"
+    t_cold=$(median ours "$sixteen")
+    peers "16 files of 256 MiB, cold" "$t_cold" md5sum "$sixteen"/* -- "$sixteen"
+    cold_sixteen="$r_peer_md5sum (target 5: $(verdict "$r_peer_md5sum >= 5"), goal 8); the slowest against a peer $r_peer_worst"
+    drop_caches
+    echo "16 files of 256 MiB, cold, peak memory $(peak_kib "$sixteen") KiB"
+    for mode in --one-file-at-a-time --one-call-at-a-time; do
+        printf '100,000 files, cold, %s: %.2fs\n' "${mode#--}" "$(median ours "$mode" "$tree")"
+    done
+    unset before
+else
+    echo "could not drop the page cache (needs root and a writable /proc/sys/vm/drop_caches): no cold figures"
+fi
+
+echo "== the device's own floor: fio on $big, direct I/O, 5 s each"
+# fio_job NAME ARG...: "IOPS MB/s" of one fio job
+fio_job() {
+    fio --name="$1" --filename="$big" --readonly --direct=1 --ioengine=libaio --runtime=5 \
+        --time_based --output-format=json "${@:2}" 2>/dev/null |
+        python3 -c 'import json, sys; r = json.load(sys.stdin)["jobs"][0]["read"]; print("%.0f %.0f" % (r["iops"], r["bw_bytes"] / 1e6))'
+}
+floor="n/a (fio failed)"
+if fio_rand1=$(fio_job rand1 --rw=randread --bs=4k --iodepth=1) &&
+    fio_rand32=$(fio_job rand32 --rw=randread --bs=4k --iodepth=32) &&
+    fio_seq=$(fio_job seq --rw=read --bs=1m --iodepth=8); then
+    floor="4 KiB random: ${fio_rand1% *} reads/s one in flight, ${fio_rand32% *} with 32; sequential ${fio_seq#* } MB/s"
+fi
+echo "$floor"
+
+echo "== through a model of a hard disk (tests/tools/seek_disk), against md5sum through it (median of $model_runs)"
+seek_disk=build/linux/tests/tools/seek_disk/seek_disk
+mnt="$work/seek_mnt"
+model_4="n/a (no FUSE here)" model_10k=$model_4 model_big=$model_4
+# on_model SRC CMD...: CMD, with $mnt the model over SRC; prints "seconds seeks requests"
+on_model() {
+    local src=$1 pid s e
+    shift
+    "$seek_disk" --stats "$work/seek_stats.txt" "$src" "$mnt" -f 2>>"$work/seek_disk.log" &
+    pid=$!
+    for _ in $(seq 100); do mountpoint -q "$mnt" && break; sleep 0.05; done
+    s=$(date +%s.%N)
+    "$@" >/dev/null
+    e=$(date +%s.%N)
+    fusermount3 -u "$mnt"
+    wait "$pid"
+    echo "$(echo "$e - $s" | bc -l) $(field seeks "$(cat "$work/seek_stats.txt")") $(field requests "$(cat "$work/seek_stats.txt")")"
+}
+# model_median SRC CMD...: the median run of MODEL_RUNS by time: "seconds seeks requests"
+model_median() {
+    for _ in $(seq "$model_runs"); do on_model "$@"; done | sort -g | sed -n "$(((model_runs + 1) / 2))p"
+}
+md5sum_all() { md5sum "$mnt"/*; }
+xargs_mnt() { xargs_md5sum "$mnt"; }
+# model_pair LABEL SRC PEER: ours against PEER through the model; sets model_line
+model_pair() {
+    local o p
+    cat "$2"/* "$2"/*/* >/dev/null 2>&1 || true
+    read -r o o_seeks o_req < <(model_median "$2" ours "$mnt")
+    read -r p p_seeks p_req < <(model_median "$2" "$3")
+    model_r=$(ratio "$p" "$o")
+    printf '%s: ours %.2fs (%s seeks, %s requests), md5sum %.2fs (%s seeks, %s requests): ratio %s\n' \
+        "$1" "$o" "$o_seeks" "$o_req" "$p" "$p_seeks" "$p_req" "$model_r"
+}
+if [ -e /dev/fuse ] && [ -x "$seek_disk" ] && command -v fusermount3 >/dev/null; then
+    mkdir -p "$mnt"
+    set_of "$work/model4" 4 128
+    # The model against itself: one file read in order runs at the rate it models.
+    read -r t_self _ _ < <(on_model "$work/model4" dd if="$mnt/f1.bin" of=/dev/null bs=1M status=none)
+    stats=$(cat "$work/seek_stats.txt")
+    printf 'the model itself: 128 MiB in order at %.0f MB/s, modelled %.0f MB/s (%s requests)\n' \
+        "$(echo "134.217728 / $t_self" | bc -l)" "$(echo "$(field bytes "$stats") / 1000000 / $(field busy_seconds "$stats")" | bc -l)" \
+        "$(field requests "$stats")"
+    model_pair "4 files of 128 MiB" "$work/model4" md5sum_all
+    model_4="$model_r (target 1.00: $(verdict "$model_r >= 1"), goal 1.1)"
+    if [ ! -f "$work/model10k/.complete" ]; then
+        rm -rf "$work/model10k"
+        python3 bench/make_tree.py "$work/model10k" 10 1000 65536
+        touch "$work/model10k/.complete"
+    fi
+    model_pair "10,000 files of 64 KiB" "$work/model10k" xargs_mnt
+    model_10k="$model_r (target 1.00: $(verdict "$model_r >= 1"), goal 1.5)"
+    if [ "${SEEK_BIG:-0}" = 1 ]; then
+        model_pair "8 files of 512 MiB" "$eight" md5sum_all
+        model_big="$model_r (target 1.00: $(verdict "$model_r >= 1"))"
+    else
+        model_big="not measured (SEEK_BIG=1 to)"
+    fi
+else
+    echo "no model of a hard disk: it needs /dev/fuse, fusermount3 (fuse3) and libfuse3-dev"
+fi
+echo
 worst_stall=$(maxf "$(maxf "$(maxf "$stall_tree" "$stall_big")" "$act_stall_tree")" "$act_stall_big")
 echo
 echo "== summary (ratios: above 1.00 we are faster; all measured in this run)"
@@ -375,6 +518,14 @@ printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
     "pane alone, 1,000,000 lines, worst resize / scroll" "$pane_view" \
     "pane alone, insertion rate" "$pane_rate" \
     "pane alone, ours against QPlainTextEdit: rate, memory" "$r_pane_rate, $r_pane_mem" \
+    "100,000 files, cached, slowest against a peer" "$r_tree_peers (faster than every peer: $(verdict "$r_tree_peers > 1"))" \
+    "16 files of 256 MiB, cached, slowest against a peer" "$r_sixteen_peers" \
+    "cold, 100,000 files, against find | xargs md5sum" "$cold_tree" \
+    "cold, 16 files of 256 MiB, against md5sum" "$cold_sixteen" \
+    "device floor (fio)" "$floor" \
+    "disk model, 4 files of 128 MiB, against md5sum" "$model_4" \
+    "disk model, 10,000 files of 64 KiB, against md5sum" "$model_10k" \
+    "disk model, 8 files of 512 MiB, against md5sum" "$model_big" \
     "check of 100,000 files, against dropping them" "$r_check (target 0.80: $(verdict "$r_check >= 0.8"))" \
     "1,000,000 results kept for checks and saving (MB)" "$store_mb (target 50: $(verdict "$store_mb < 50"))" \
     "checksum file of 1,000,000 lines, read (CPU s)" "$parse_s (target 1: $(verdict "$parse_s < 1"))"

@@ -110,3 +110,8 @@ std::string CCheckList::Path(size_t i) const
 {
     return m_fnUtf8ToStored(ResolveListedName(m_folder, Name(i), m_style));
 }
+
+std::string CCheckList::DisplayPath(size_t i) const
+{
+    return m_names.utf8ToDisplay(ResolveListedName(m_folder, Name(i), m_style));
+}

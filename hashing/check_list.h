@@ -28,7 +28,9 @@ public:
     // checksumFile: the checksum file's absolute path, UTF-8. utf8ToStored: a
     // UTF-8 path in the form the worker's file search takes (the program's
     // narrow form); called on the worker's threads, so it must keep no state.
-    // names: for the closing box.
+    // names: for the closing box, and for the path of a listed file that
+    // cannot be had, which the current-file field shows; called on the
+    // worker's threads too, so it must keep no state either.
     CCheckList(ChecksumList list, std::string_view checksumFile,
                std::function<std::string(std::string_view)> utf8ToStored, NameText names,
                PathStyle style = kNativePathStyle);
@@ -36,6 +38,8 @@ public:
     size_t Size() const { return m_list.entries.size(); }
     // Entry i's path as the file search takes it.
     std::string Path(size_t i) const;
+    // And as the window shows it.
+    std::string DisplayPath(size_t i) const;
     const unsigned char* Digest(size_t i) const { return m_list.entries[i].digest; }
     // As the checksum file gives it, UTF-8.
     std::string_view Name(size_t i) const { return m_list.Name(m_list.entries[i]); }

@@ -26,7 +26,7 @@ void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
     CPipelineChannel::Job job;
     while (pChannel->WaitForJob(job))
     {
-        CReadAhead reader(*pChannel, job.nMostFiles, job.bBatched);
+        CReadAhead reader(*pChannel, job.nMostFiles, job.bBatched, job.planRule);
         reader.Run(job.path.c_str(), job.pCheck.get());
     }
 }
@@ -216,11 +216,12 @@ void CHashWorker::HashManyFiles(const char* pszPath,
     const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
-    m_pChannel->StartJob({pszPath, nMostFiles, m_bBatched != FALSE, pCheck}, bReaderThread);
+    m_pChannel->StartJob({pszPath, nMostFiles, m_bBatched != FALSE, m_planRule, pCheck},
+                         bReaderThread);
     std::unique_ptr<CReadAhead> pReader;
     if (!bReaderThread)
     {
-        pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_bBatched);
+        pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_bBatched, m_planRule);
         pReader->Start(pszPath, pCheck.get());
     }
 

@@ -45,10 +45,11 @@ void CHashWorker::Abandon()
     m_pChannel->Close();
 }
 
-void CHashWorker::SetReading(Reading reading, BOOL bBatched)
+void CHashWorker::SetReading(Reading reading, BOOL bBatched, ReadPlanRule planRule)
 {
     m_reading = reading;
     m_bBatched = bBatched;
+    m_planRule = planRule;
 }
 
 size_t CHashWorker::PeakBufferBytes() const

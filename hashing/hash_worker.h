@@ -20,6 +20,7 @@
 #include "hashing/copy_state.h"
 #include "hashing/file_report.h"
 #include "hashing/job_queue.h"
+#include "hashing/read_plan.h"
 
 #include <atomic>
 #include <cstdio>
@@ -58,15 +59,17 @@ public:
     // How a job's files are read: many at once, by a reader thread beside the
     // worker (the default) or by the worker's own thread; or one at a time, the
     // walk whose window operations the others reproduce. bBatched FALSE reads
-    // one system call at a time, as when the system refuses batches. For tests
-    // and benchmarks, which compare them; before the first job.
+    // one system call at a time, as when the system refuses batches; planRule
+    // imposes how long files are read where the storage would choose
+    // (hashing/read_plan.h). For tests and benchmarks, which compare them;
+    // before the first job.
     enum Reading
     {
         kManyFiles,
         kManyFilesOneThread,
         kOneFileAtATime,
     };
-    void SetReading(Reading reading, BOOL bBatched = TRUE);
+    void SetReading(Reading reading, BOOL bBatched = TRUE, ReadPlanRule planRule = kPlanByStorage);
     // The most read buffers held at once so far, in bytes, for benchmarks.
     size_t PeakBufferBytes() const;
 
@@ -95,6 +98,7 @@ private:
     std::atomic<bool> m_bAbandoned{false};
     Reading m_reading = kManyFiles;
     BOOL m_bBatched = TRUE;
+    ReadPlanRule m_planRule = kPlanByStorage;
     // Shared with the reader thread, which outlives a job and ends with the worker.
     std::shared_ptr<CPipelineChannel> m_pChannel;
     CJoinableThread m_reader;

@@ -14,6 +14,8 @@
 // job between jobs.
 #pragma once
 
+#include "hashing/read_plan.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +66,7 @@ public:
         std::string path;
         size_t nMostFiles; // open or being hashed at once
         bool bBatched;     // reads may go to the system in batches
+        ReadPlanRule planRule;
         // A check walks these files in place of path; the reading side holds it
         // until it is done, past a job dropped under it.
         std::shared_ptr<const CCheckList> pCheck;

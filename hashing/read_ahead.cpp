@@ -22,9 +22,24 @@ bool IsShortOfDescriptors(int nError)
 
 } // namespace
 
-CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched)
-    : m_channel(channel), m_nMostFiles(nMostFiles), m_reader(bBatched)
+CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched,
+                       ReadPlanRule planRule)
+    : m_channel(channel), m_nMostFiles(nMostFiles), m_planRule(planRule), m_reader(bBatched)
 {
+}
+
+bool CReadAhead::ReadAlone(const File& file) const
+{
+    switch (m_planRule)
+    {
+    case kPlanAlwaysTogether:
+        return false;
+    case kPlanAlwaysOneAtATime:
+        return true;
+    case kPlanByStorage:
+        break;
+    }
+    return file.bAsked && ChooseReadPlan(file.storage, m_aloneRate) == kLongFilesOneAtATime;
 }
 
 CReadAhead::~CReadAhead()
@@ -191,12 +206,24 @@ bool CReadAhead::Step()
     m_channel.TakeBuffers(m_buffers, nReading, kPiecesAhead * nReading);
 
     // Reads on first, round the files in turn, so that each lane gets its next
-    // piece while buffers last.
+    // piece while buffers last. Of the files read alone, only the first opened
+    // is read; the others wait for its end.
     size_t nInFlight = m_inFlight.size();
+    File* pAlone = nullptr;
+    for (File& file : m_inFlight)
+        if (file.bOpened && file.nOpened < m_progress.nLaned && ReadAlone(file))
+        {
+            pAlone = &file;
+            if (!file.bAdvised && file.hFile >= 0)
+                AdviseSequential(file.hFile);
+            file.bAdvised = true;
+            break;
+        }
     for (size_t n = 0; n < nInFlight && !m_buffers.empty(); ++n)
     {
         File& file = m_inFlight[(m_iNextRead + n) % nInFlight];
-        if (file.bOpened && file.nOpened < m_progress.nLaned)
+        if (file.bOpened && file.nOpened < m_progress.nLaned &&
+            (&file == pAlone || !ReadAlone(file)))
             Plan(file);
     }
     m_iNextRead = nInFlight > 0 ? (m_iNextRead + 1) % nInFlight : 0;
@@ -234,7 +261,15 @@ bool CReadAhead::Step()
     bool bWorked = !m_reads.empty() || !m_news.empty();
     if (!m_reads.empty())
     {
+        // The rate of a file read alone tells whether its storage needs that care.
+        double start = MonotonicSeconds();
         m_reader.Run(m_reads.data(), m_reads.size());
+        for (size_t i = 0; i < m_reads.size(); ++i)
+            if (!m_reads[i].pOpen && m_readFiles[i] == pAlone)
+            {
+                m_aloneRate.nBytes += m_reads[i].nRead;
+                m_aloneRate.seconds += MonotonicSeconds() - start;
+            }
         Learn();
     }
     if (m_bWalkOver && m_inFlight.empty())
@@ -289,6 +324,12 @@ void CReadAhead::Learn()
             }
         }
         file.hFile = read.hFile;
+        // A file read on here is long: its storage says how.
+        if (read.hFile >= 0 && !file.bAsked && m_planRule == kPlanByStorage)
+        {
+            file.storage = QueryStorage(read.hFile, file.nOffset + read.nRead);
+            file.bAsked = true;
+        }
         if (!read.pBuffer)
             continue;
         Send(WalkNews::kPiece, file.nItem);

@@ -10,7 +10,9 @@
 // items ahead of the window.
 //
 // A file shorter than one buffer is handed over open, for the hashing side to
-// read and close; longer ones are read here, a buffer at a time.
+// read and close; longer ones are read here, a buffer at a time: a piece of each
+// in turn, or, where the storage seeks, one file alone to its end before the
+// next (hashing/read_plan.h).
 //
 // Descriptors: a walk with files in flight holds more than one that hashes a
 // file at a time. An open or a listing that fails for want of one is tried
@@ -23,6 +25,7 @@
 
 #include "framework/batch_reader.h"
 #include "hashing/pipeline_channel.h"
+#include "hashing/read_plan.h"
 #include "hashing/walk_ahead.h"
 
 #include <cstdint>
@@ -35,7 +38,8 @@ class CReadAhead
 public:
     static constexpr uint64_t kMostAhead = 4096;
 
-    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched);
+    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BOOL bBatched,
+               ReadPlanRule planRule = kPlanByStorage);
     ~CReadAhead(); // gives back what it holds
 
     // Reads the job on pszPath, or on the files pCheck lists, to its end, waiting
@@ -63,6 +67,9 @@ private:
         uint64_t nOpened = 0; // its place among the files opened, from 0
         bool bRetry = false;  // its open is tried again once nothing else is in flight
         bool bEnded = false;
+        bool bAsked = false;   // its storage has been asked how to read it
+        bool bAdvised = false; // the system knows it is read in order
+        StorageReport storage{};
     };
 
     // Walks on to the next file to open, sending what it passes; false when the
@@ -76,9 +83,13 @@ private:
     // What one batch's results tell the hashing side.
     void Learn();
     void Send(WalkNews::Kind kind, uint64_t nItem);
+    // The file is to be read alone, to its end, before other long files.
+    bool ReadAlone(const File& file) const;
 
     CPipelineChannel& m_channel;
     const size_t m_nMostFiles;
+    const ReadPlanRule m_planRule;
+    ReadRate m_aloneRate; // of the reads of files read alone
     CBatchReader m_reader;
     CWalkAhead m_walk;
     std::deque<File> m_inFlight;                // being opened or read, in walk order

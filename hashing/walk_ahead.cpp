@@ -93,24 +93,26 @@ CWalkAhead::Step CWalkAhead::NextListed()
         m_levels.clear();
         return kEnd;
     }
-    m_unlistedPath = m_pList->Path(m_iListed++);
+    const std::string path = m_pList->Path(m_iListed++);
     // A checksum file lists a folder's files together, mostly in the order its
     // listing has them (a drop's results saved do): the folder is listed once
     // and its entries taken as they come, which costs a third of looking each
     // file up on its own. A name not met further on is looked up on its own.
-    if (FindInListing(m_unlistedPath))
+    if (FindInListing(path))
         return kFile;
     auto pLevel = std::make_unique<Level>();
-    if (!pLevel->search.FindFile(m_unlistedPath.c_str()))
+    if (!pLevel->search.FindFile(path.c_str()))
     {
         // Reached by nothing is, for a check, missing.
         m_nUnlistedError = errno != 0 ? errno : ENOENT;
+        m_unlistedPath = m_pList->DisplayPath(m_iListed - 1);
         return kUnlisted;
     }
     pLevel->bMore = pLevel->search.FindNextFile();
     if (pLevel->search.IsDirectory())
     {
         m_nUnlistedError = EISDIR;
+        m_unlistedPath = m_pList->DisplayPath(m_iListed - 1);
         return kUnlisted;
     }
     m_levels.push_back(std::move(pLevel));

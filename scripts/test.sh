@@ -10,7 +10,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev \
+scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-dev libfuse3-dev fuse3 \
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev \
     qt6-base-dev qt6-translations-l10n libgl-dev \
     xvfb xauth fonts-wqy-microhei \

@@ -225,6 +225,25 @@ TEST_F(CheckJobTest, TheListsOrderIsThePanesWhateverTheFoldersOrder)
     }
 }
 
+TEST_F(CheckJobTest, WhatCannotBeHadIsShownInTheWindowsCodePage)
+{
+    NameText names = UnchangedNameText();
+    names.utf8ToDisplay = [](std::string_view utf8) { return "shown(" + std::string(utf8) + ")"; };
+    auto pCheck = std::make_shared<const CCheckList>(
+        ParseChecksumFile(Hex("x") + "  gone\n"), (m_root / "list.md5").string(),
+        [](std::string_view utf8) { return std::string(utf8); }, names, kPosixPathStyle);
+    std::vector<Record> records = Run(kWays[1], pCheck);
+    const std::string shownPath = "shown(" + (m_root / "gone").string() + ")";
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                            [&](const Record& r)
+                            {
+                                return r.op.kind == WindowOp::ReplaceSel &&
+                                       r.op.nID == IDC_CURRENT_FILE && r.op.text == shownPath;
+                            }));
+    ASSERT_EQ(Boxes(records).size(), 1u);
+    EXPECT_NE(Boxes(records)[0].find("找不到　shown(gone)"), std::string::npos);
+}
+
 TEST_F(CheckJobTest, EmptyAndUnreadableListsSaySo)
 {
     EXPECT_EQ(Boxes(Run(kWays[1], CheckOf(""))),

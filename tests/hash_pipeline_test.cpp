@@ -10,7 +10,10 @@
 #ifndef _WIN32
 #include "tests/descriptor_limit.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #else
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -44,6 +48,7 @@ struct Reading
     const char* pszName;
     CHashWorker::Reading reading;
     BOOL bBatched;
+    ReadPlanRule planRule = kPlanByStorage;
 };
 
 // clang-format off
@@ -52,6 +57,9 @@ const Reading kManyWays[] = {
     {"many files, reader thread, batched reads", CHashWorker::kManyFiles, TRUE},
     {"many files, reader thread, one call at a time", CHashWorker::kManyFiles, FALSE},
     {"many files, one thread, batched reads", CHashWorker::kManyFilesOneThread, TRUE},
+    {"many files, reader thread, long files together", CHashWorker::kManyFiles, TRUE, kPlanAlwaysTogether},
+    {"many files, reader thread, long files one at a time", CHashWorker::kManyFiles, TRUE, kPlanAlwaysOneAtATime},
+    {"many files, one thread, long files one at a time", CHashWorker::kManyFilesOneThread, FALSE, kPlanAlwaysOneAtATime},
 };
 // clang-format on
 
@@ -61,7 +69,7 @@ std::vector<std::string> Walk(const Reading& reading, const std::vector<std::str
 {
     auto pOps = std::make_shared<RecordingOps>();
     CHashWorker worker(pOps);
-    worker.SetReading(reading.reading, reading.bBatched);
+    worker.SetReading(reading.reading, reading.bBatched, reading.planRule);
     pOps->Watch(&worker.m_nCopyState);
     for (const std::string& path : paths)
         worker.HashPath(path.c_str());
@@ -82,7 +90,7 @@ WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
 {
     auto pOps = std::make_shared<RecordingOps>();
     auto pWorker = std::make_shared<CHashWorker>(pOps);
-    pWorker->SetReading(reading.reading, reading.bBatched);
+    pWorker->SetReading(reading.reading, reading.bBatched, reading.planRule);
     pOps->Watch(&pWorker->m_nCopyState);
     CHashWorker* pRaw = pWorker.get();
     pOps->OnRecord([pRaw, &fnOnRecord](const Record& r) { fnOnRecord(*pRaw, r); });
@@ -300,7 +308,7 @@ TEST_F(HashPipelineTest, ClosingDropsEverythingInFlight)
         SCOPED_TRACE(reading.pszName);
         auto pOps = std::make_shared<RecordingOps>();
         auto pWorker = std::make_shared<CHashWorker>(pOps);
-        pWorker->SetReading(reading.reading, reading.bBatched);
+        pWorker->SetReading(reading.reading, reading.bBatched, reading.planRule);
         CHashWorker* pRaw = pWorker.get();
         size_t nAtClose = 0;
         pOps->OnRecord(
@@ -419,6 +427,125 @@ TEST_F(HashPipelineTest, FewDescriptorsFailTheSameFilesAndFolders)
         for (const Reading& reading : kManyWays)
             EXPECT_EQ(walk(reading), expected) << reading.pszName;
     }
+}
+#endif
+
+#if !defined(_WIN32) && defined(KELOMD5_SEEK_DISK)
+// The model of a disk that seeks, over source, mounted on mount for as long as
+// it lives; Seeks() once unmounted.
+class CSeekDisk
+{
+public:
+    CSeekDisk(const fs::path& source, const fs::path& mount, const fs::path& stats)
+        : m_mount(mount), m_stats(stats)
+    {
+        fs::create_directories(mount);
+        struct stat before
+        {
+        };
+        stat(mount.c_str(), &before);
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            execl(KELOMD5_SEEK_DISK, KELOMD5_SEEK_DISK, "--stats", stats.c_str(), source.c_str(),
+                  mount.c_str(), "-f", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Mounted once the mount point is on another device.
+        for (int i = 0; i < 200 && m_pid > 0; ++i)
+        {
+            struct stat now
+            {
+            };
+            if (stat(mount.c_str(), &now) == 0 && now.st_dev != before.st_dev)
+            {
+                m_bMounted = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~CSeekDisk() { Unmount(); }
+
+    bool Mounted() const { return m_bMounted; }
+
+    // Unmounts, and reads what the model counted: -1 when it could not tell.
+    long Unmount()
+    {
+        if (m_pid <= 0)
+            return m_nSeeks;
+        std::string command = "fusermount3 -u '" + m_mount.string() + "'";
+        if (system(command.c_str()) != 0)
+            kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        FILE* pFile = fopen(m_stats.c_str(), "r");
+        if (pFile)
+        {
+            if (fscanf(pFile, "requests %*s seeks %ld", &m_nSeeks) != 1)
+                m_nSeeks = -1;
+            fclose(pFile);
+        }
+        return m_nSeeks;
+    }
+
+private:
+    fs::path m_mount;
+    fs::path m_stats;
+    pid_t m_pid = -1;
+    bool m_bMounted = false;
+    long m_nSeeks = -1;
+};
+
+TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
+{
+    int hFuse = open("/dev/fuse", O_RDWR);
+    if (hFuse < 0 || system("command -v fusermount3 >/dev/null") != 0)
+    {
+        if (hFuse >= 0)
+            close(hFuse);
+        GTEST_SKIP() << "no FUSE here (/dev/fuse, fusermount3)";
+    }
+    close(hFuse);
+    // Long files between short ones, as a folder of videos and their notes is.
+    for (int i = 0; i < 3; ++i)
+    {
+        Write("disk/long" + std::to_string(i), (2u << 20) + static_cast<size_t>(i) * 4099);
+        Write("disk/note" + std::to_string(i), 1000 + static_cast<size_t>(i));
+    }
+    const fs::path mount = m_root / "mnt";
+    const fs::path stats = m_root / "stats";
+    // Every way of reading through the model, with the seeks it made.
+    auto walk = [&](const Reading& reading, long* pnSeeks)
+    {
+        CSeekDisk disk(m_root / "disk", mount, stats);
+        EXPECT_TRUE(disk.Mounted()) << KELOMD5_SEEK_DISK;
+        std::vector<std::string> lines = Walk(reading, {mount.string()});
+        *pnSeeks = disk.Unmount();
+        return lines;
+    };
+    long nSeeksOneByOne = 0;
+    std::vector<std::string> expected = walk(kOneByOne, &nSeeksOneByOne);
+    ASSERT_FALSE(expected.empty());
+    long nSeeksTogether = 0;
+    for (const Reading& reading : kManyWays)
+    {
+        long nSeeks = 0;
+        std::vector<std::string> got = walk(reading, &nSeeks);
+        EXPECT_TRUE(got == expected) << reading.pszName << ": " << FirstDifference(got, expected);
+        if (reading.planRule == kPlanAlwaysTogether)
+            nSeeksTogether = nSeeks;
+    }
+    // The model has no block device and its reads come at a head's rate: the
+    // storage's own choice reads the long files one at a time, seeking about as
+    // often as the one-by-one walk and far less than reading them in turns.
+    long nSeeksByStorage = 0;
+    walk(kManyWays[0], &nSeeksByStorage);
+    ASSERT_GE(nSeeksOneByOne, 0) << "the model wrote no counts";
+    EXPECT_GT(nSeeksTogether, 2 * nSeeksByStorage)
+        << "long files in turns " << nSeeksTogether << ", as the storage chose " << nSeeksByStorage;
+    EXPECT_LE(nSeeksByStorage, 2 * nSeeksOneByOne + 8)
+        << "as the storage chose " << nSeeksByStorage << ", one file at a time " << nSeeksOneByOne;
 }
 #endif
 

@@ -1,0 +1,80 @@
+// Linux back end of QueryStorage.
+#include "framework/storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace
+{
+
+// The device's queue/rotational: a partition's is its disk's, one folder up.
+StorageSeeks AskDevice(dev_t device)
+{
+    std::string base =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    for (const char* pszQueue : {"/queue/rotational", "/../queue/rotational"})
+    {
+        FILE* pFile = fopen((base + pszQueue).c_str(), "r");
+        if (!pFile)
+            continue;
+        int nRotational = -1;
+        int nRead = fscanf(pFile, "%d", &nRotational);
+        fclose(pFile);
+        if (nRead == 1)
+            return nRotational == 0 ? kSeeksNot : kSeeksYes;
+    }
+    return kSeeksUnknown;
+}
+
+StorageSeeks DeviceSeeks(dev_t device)
+{
+    static std::mutex lock;
+    static std::map<dev_t, StorageSeeks> known;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(device);
+    if (it == known.end())
+        it = known.emplace(device, AskDevice(device)).first;
+    return it->second;
+}
+
+} // namespace
+
+StorageReport QueryStorage(int hFile, unsigned long long nOffset)
+{
+    StorageReport report;
+    struct stat st;
+    if (fstat(hFile, &st) != 0)
+        return report;
+    report.seeks = DeviceSeeks(st.st_dev);
+    // One page, read without waiting: it comes only from memory.
+    char page[4096];
+    iovec vec = {page, sizeof page};
+    ssize_t n = preadv2(hFile, &vec, 1, static_cast<off_t>(nOffset), RWF_NOWAIT);
+    if (n > 0)
+        report.cached = kCachedYes;
+    else if (n < 0 && errno == EAGAIN)
+        report.cached = kCachedNot;
+    return report;
+}
+
+void AdviseSequential(int hFile)
+{
+    posix_fadvise(hFile, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+double MonotonicSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
