@@ -1,7 +1,6 @@
 #include "hashing/file_report.h"
 
 #include "hashing/check_run.h"
-#include "hashing/copy_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +16,9 @@ const int kProgressShift = 22; // file length to 4 MiB units
 } // namespace
 
 CFileReport::CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progress,
-                         CRichEditCtrl& result, std::atomic<int>& nCopyState)
+                         CRichEditCtrl& result)
     : m_wndDialog(dialog), m_ctlCurrentFile(currentFile), m_ctlProgress(progress),
-      m_ctlResult(result), m_nCopyState(nCopyState)
+      m_ctlResult(result)
 {
 }
 
@@ -86,11 +85,7 @@ void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName
     m_ctlResult.SetSel(-1, -1);
     m_ctlResult.ReplaceSel(line.c_str(), FALSE);
 
-    // One step, so that a Copy landing between a read and a write is not overwritten.
-    int nState = m_nCopyState.load();
-    while (!m_nCopyState.compare_exchange_weak(nState, CopyStateAfterHash(nState)))
-    {
-    }
+    m_wndDialog.Notify(WM_RESULT_SHOWN, 0, {});
 
     ShowCurrentFile(kStatusText);
 }

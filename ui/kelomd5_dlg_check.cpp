@@ -196,7 +196,7 @@ void CKelomd5Dlg::OnSaveResults()
         return;
     }
     // Every result shown is kept in the file, as Copy of all keeps them.
-    m_pWorker->m_nCopyState = STATE_COPIED;
+    m_nCopyState = STATE_COPIED;
     MessageBox((kSavedText + AfxUtf8ToDisplay(AfxPathToUtf8(path))).c_str(), g_strTitle.c_str(),
                MB_OK);
 }
