@@ -22,8 +22,9 @@ CFileReport::CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progre
 {
 }
 
-void CFileReport::ShowFile(const char* pszPath)
+void CFileReport::ShowFile(const char* pszPath, const char* pszRealPath)
 {
+    m_realPath = pszRealPath && *pszRealPath ? pszRealPath : pszPath;
     if (m_pCheck)
         m_pCheck->NextFile();
     m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
@@ -78,14 +79,15 @@ void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName
     line += pszName;
     line += "\r\n";
 
-    if (m_pCheck)
-        m_pCheck->Hashed(digest);
+    const bool bDiffers = m_pCheck && !m_pCheck->Hashed(digest);
 
     // One insertion, so that no pass of the window shows part of a line.
     m_ctlResult.SetSel(-1, -1);
     m_ctlResult.ReplaceSel(line.c_str(), FALSE);
 
-    m_wndDialog.Notify(WM_RESULT_SHOWN, 0, {});
+    std::string result(reinterpret_cast<const char*>(digest), 16);
+    result += m_realPath;
+    m_wndDialog.Notify(WM_RESULT_SHOWN, bDiffers ? kResultDiffers : 0, result);
 
     ShowCurrentFile(kStatusText);
 }

@@ -10,6 +10,8 @@
 
 #include "framework/controls.h"
 
+#include <string>
+
 class CCheckRun;
 
 class CFileReport
@@ -17,8 +19,9 @@ class CFileReport
 public:
     CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progress, CRichEditCtrl& result);
 
-    // The file's (or the unlisted folder's) path in the current-file field.
-    void ShowFile(const char* pszPath);
+    // The file's (or the unlisted folder's) path in the current-file field;
+    // pszRealPath (else pszPath) goes with its result to the dialog.
+    void ShowFile(const char* pszPath, const char* pszRealPath = nullptr);
     // The status text, then the error box; returns once the user has answered.
     void ShowFailure(int nError);
     // The range from the file's length, in 4 MiB steps, and the start.
@@ -43,12 +46,16 @@ private:
     CProgressCtrl& m_ctlProgress;
     CRichEditCtrl& m_ctlResult;
     CCheckRun* m_pCheck = nullptr;
+    std::string m_realPath; // of the file shown
 };
 
 // Told to the dialog after each result line, on the window thread once the line
 // is in the pane: the copy state moves then, so it never counts a line the user
-// could not yet see or copy.
+// could not yet see or copy. lParam points to the result: the digest's 16 bytes,
+// then the file's path as GetRealPath gives it. wParam is kResultDiffers when a
+// check found another digest than its list's.
 constexpr UINT WM_RESULT_SHOWN = WM_APP + 1;
+constexpr WPARAM kResultDiffers = 1;
 
 // Reading goes by 64 KiB chunks; the progress bar moves every 64 of them.
 constexpr unsigned long long kChunkSize = 65536;

@@ -142,6 +142,7 @@ public:
             m_items.emplace_back();
             WalkItem& item = m_items.back();
             item.path = std::move(news.path);
+            item.realPath = std::move(news.realPath);
             item.name = std::move(news.name);
             item.bFile = news.nError == 0;
             item.nError = news.nError;

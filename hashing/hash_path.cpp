@@ -56,7 +56,7 @@ void CHashWorker::HashFilesOneByOne(const char* pszPath, const CCheckList* pChec
 
 void CHashWorker::HashFile(const CFileFind& entry)
 {
-    m_report.ShowFile(entry.GetFilePath());
+    m_report.ShowFile(entry.GetFilePath(), std::string(entry.GetRealPath()).c_str());
 
     Md5Context context;
     Md5Init(&context);

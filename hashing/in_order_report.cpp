@@ -41,7 +41,7 @@ bool CInOrderReport::TellItem(WalkItem& item)
 {
     if (item.nTold == kNothing)
     {
-        m_report.ShowFile(item.path.c_str());
+        m_report.ShowFile(item.path.c_str(), item.realPath.c_str());
         item.nTold = kPath;
     }
     if (!item.bFile || item.bOpenFailed)

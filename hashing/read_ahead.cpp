@@ -154,6 +154,7 @@ bool CReadAhead::WalkToNextFile()
         const CFileFind& search = m_walk.Current();
         Send(WalkNews::kWalked, m_nItems);
         m_news.back().path = search.GetFilePath();
+        m_news.back().realPath = search.GetRealPath();
         m_news.back().name = search.GetFileName();
         m_inFlight.push_back(File{m_nItems++, search.GetFoundFile()});
         ++m_nFilesWalked;

@@ -44,6 +44,9 @@ protected:
     void OnCheckClipboard();
     void OnCheckFile();
     void OnSaveResults();
+    // A result line now in the pane (WM_RESULT_SHOWN's wParam and result): kept
+    // for the checks and the saving, and marked when a check found it wrong.
+    void KeepResult(WPARAM wParam, const char* pResult);
 
     DECLARE_MESSAGE_MAP()
 

@@ -33,6 +33,8 @@ const char kSavedText[] = "我成功的保存了所有的结果 [还不快夸我
 const char kSaveFailedText[] = "呜呜，没能保存下来：";
 const char kSaveKeptText[] = "\r\n原来的文件没有被改动哦";
 const char kOpenFailedText[] = "啊嘞，这个文件打不开：";
+// Dark red: it reads on the pane's button face, and is not the selection's.
+const COLORREF kFailedLineColor = 0x0000C0;
 
 // Why a file could not be read or written, as the user can act on it.
 std::string Reason(int nError)
@@ -128,6 +130,15 @@ std::string DefaultSavePath(const CResultStore& results)
     return common + folderName + ".md5";
 }
 } // namespace
+
+void CKelomd5Dlg::KeepResult(WPARAM wParam, const char* pResult)
+{
+    // The digest's 16 bytes, then the path to the terminator.
+    m_results.Append(reinterpret_cast<const unsigned char*>(pResult), pResult + 16);
+    // Record k is the pane's line k: a result is the one kind of line it holds.
+    if (wParam == kResultDiffers)
+        m_ctlResult.MarkLine(static_cast<long>(m_results.Size() - 1), kFailedLineColor);
+}
 
 void CKelomd5Dlg::OnCheckClipboard()
 {

@@ -75,7 +75,9 @@ public:
                         }
                         m_offered = pDialog->directory().filePath(pName->text());
                         pName->clear();
-                        QTest::keyClicks(pName, path);
+                        // Pasted whole: typed a key at a time, the dialog's
+                        // completion rewrites a path as it grows.
+                        pName->setText(path);
                         QTest::keyClick(pName, Qt::Key_Return);
                         if (pDialog->isVisible())
                             pDialog->reject();
