@@ -117,6 +117,10 @@ typedef struct HMENU__* HMENU;
 #define WM_DROPFILES 0x0233
 #endif
 
+#ifndef WM_APP
+#define WM_APP 0x8000 // the first of the messages a program defines for itself
+#endif
+
 #ifndef SC_CLOSE
 #define SC_SIZE 0xF000
 #define SC_MOVE 0xF010

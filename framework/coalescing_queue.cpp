@@ -53,6 +53,9 @@ void CoalescingQueue::Add(const WindowOp& op)
         Grow(Cost(op));
         Last().box = op;
         break;
+    case WindowOp::Notify:
+        Push(Last().notifications, op);
+        break;
     case WindowOp::SetScrollPos:
     case WindowOp::ScrollCaret:
     case WindowOp::SetRange:
@@ -114,6 +117,8 @@ CoalescingQueue::Segment CoalescingQueue::TakeFront()
     for (auto& [nID, ops] : pending.controls)
         for (WindowOp& op : ops)
             segment.ops.push_back(std::move(op));
+    for (WindowOp& op : pending.notifications)
+        segment.ops.push_back(std::move(op));
     segment.box = std::move(pending.box);
     return segment;
 }

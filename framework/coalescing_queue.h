@@ -14,6 +14,9 @@
 // position replaces the one before. Controls do not affect each other, so only
 // the order per control is kept. A message box ends a segment: nothing is
 // merged across it, and what comes after it is carried out after the box.
+// Notifications are kept, in order, and carried out after the controls'
+// operations of their segment: a handler sees at least the text queued
+// before it.
 //
 // Single-threaded: the channel (BatchedOps) guards it.
 #pragma once
@@ -63,6 +66,7 @@ private:
     struct Pending
     {
         std::map<int, std::vector<WindowOp>> controls;
+        std::vector<WindowOp> notifications;
         std::optional<WindowOp> box;
         size_t nBytes = 0;
     };

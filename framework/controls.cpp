@@ -18,6 +18,12 @@ int CWnd::MessageBox(const char* pszText, const char* pszCaption, UINT nType)
                           pszCaption ? pszCaption : ""});
 }
 
+void CWnd::Notify(UINT message, WPARAM wParam, const std::string& data)
+{
+    m_pOps->Apply({WindowOp::Notify, m_nID, static_cast<long>(message), static_cast<long>(wParam),
+                   FALSE, data});
+}
+
 void CEdit::SetSel(int nStartChar, int nEndChar)
 {
     m_pOps->Apply({WindowOp::SetSel, m_nID, nStartChar, nEndChar});

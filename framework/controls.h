@@ -27,6 +27,10 @@ public:
     // Any thread (through the channel).
     void SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
     int MessageBox(const char* pszText, const char* pszCaption = nullptr, UINT nType = MB_OK);
+    // The window's message map gets message on the window thread, with wParam
+    // and a pointer to data as lParam, once what was asked before it is done.
+    // Returns at once. The dialog itself only (nID 0).
+    void Notify(UINT message, WPARAM wParam, const std::string& data);
 
     // Window thread.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

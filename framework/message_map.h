@@ -91,6 +91,10 @@ protected:                                                                      
     }                                                                                              \
     ,
 
+// A message the program defines for itself: LRESULT handler(WPARAM, LPARAM).
+#define ON_MESSAGE(message, memberFxn)                                                             \
+    {(UINT)(message), 0, 0, AFX_MSG_HANDLER(return (pThis->*(memberFxn))(wParam, lParam))},
+
 #define ON_WM_SYSCOMMAND()                                                                         \
     {                                                                                              \
         WM_SYSCOMMAND, 0, 0,                                                                       \

@@ -32,6 +32,8 @@ std::string Describe(const WindowOp& op)
         return "MessageBox" + id + " type " + std::to_string(op.nFirst) +
                (op.nSecond == WindowOp::kOwnerStaysUsable ? " owner usable" : "") + " caption " +
                (op.bFlag ? "\"" + op.caption + "\"" : std::string("none")) + " " + op.text;
+    case WindowOp::Notify:
+        return "Notify" + id + numbers + (op.text.empty() ? "" : " " + op.text);
     }
     return "?";
 }

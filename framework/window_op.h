@@ -2,7 +2,8 @@
 // wrappers ask of a window, what the channel queues and coalesces, what a back
 // end carries out in one switch, and what the recording back end keeps. On
 // Win32 each kind is one window message (or, for the scroll position, one
-// call), but AppendText, which is the channel's own.
+// call), but AppendText, which is the channel's own, and Notify, which is a
+// message the program defines for itself.
 #pragma once
 
 #include "framework/afx.h"
@@ -30,6 +31,11 @@ struct WindowOp
         // the owner still takes the user's input, so that a box another thread
         // waits for never keeps the user from closing the window.
         MessageBox,
+        // A message for the window itself (nID 0, the dialog): nFirst the
+        // message, nSecond its wParam, text what its lParam points to. Its
+        // handler runs on the window thread once the operations made before it
+        // have been carried out, so it sees their effect on the controls.
+        Notify,
     };
 
     static constexpr long kOwnerStaysUsable = 1;

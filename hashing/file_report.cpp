@@ -1,7 +1,7 @@
 #include "hashing/file_report.h"
 
 #include "hashing/check_run.h"
-#include "hashing/copy_state.h"
+#include "hashing/result_shown.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +17,9 @@ const int kProgressShift = 22; // file length to 4 MiB units
 } // namespace
 
 CFileReport::CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progress,
-                         CRichEditCtrl& result, std::atomic<int>& nCopyState)
+                         CRichEditCtrl& result)
     : m_wndDialog(dialog), m_ctlCurrentFile(currentFile), m_ctlProgress(progress),
-      m_ctlResult(result), m_nCopyState(nCopyState)
+      m_ctlResult(result)
 {
 }
 
@@ -63,7 +63,8 @@ void CFileReport::EndProgress()
     m_ctlProgress.SetPos(0);
 }
 
-void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName)
+void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName,
+                             const char* pszPath)
 {
     static const char kHexDigits[] = "0123456789abcdef";
     char szDigest[33];
@@ -79,18 +80,14 @@ void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName
     line += pszName;
     line += "\r\n";
 
-    if (m_pCheck)
-        m_pCheck->Hashed(digest);
+    const bool bFailedCheck = m_pCheck && !m_pCheck->Hashed(digest);
 
     // One insertion, so that no pass of the window shows part of a line.
     m_ctlResult.SetSel(-1, -1);
     m_ctlResult.ReplaceSel(line.c_str(), FALSE);
 
-    // One step, so that a Copy landing between a read and a write is not overwritten.
-    int nState = m_nCopyState.load();
-    while (!m_nCopyState.compare_exchange_weak(nState, CopyStateAfterHash(nState)))
-    {
-    }
+    m_wndDialog.Notify(WM_RESULT_SHOWN, bFailedCheck ? kResultFailedCheck : 0,
+                       PackResultShown(digest, pszPath));
 
     ShowCurrentFile(kStatusText);
 }

@@ -82,7 +82,7 @@ void CHashWorker::HashFile(const CFileFind& entry)
 
     unsigned char digest[16];
     Md5Final(&context, digest);
-    m_report.ShowResult(digest, entry.GetFileName());
+    m_report.ShowResult(digest, entry.GetFileName(), entry.GetFilePath());
 }
 
 int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)

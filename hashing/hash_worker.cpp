@@ -12,8 +12,7 @@ constexpr size_t kReadBuffers = 64;
 } // namespace
 
 CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps)
-    : m_pOps(std::move(pOps)),
-      m_report(m_wndDialog, m_ctlCurrentFile, m_ctlProgress, m_ctlResult, m_nCopyState),
+    : m_pOps(std::move(pOps)), m_report(m_wndDialog, m_ctlCurrentFile, m_ctlProgress, m_ctlResult),
       m_pChannel(std::make_shared<CPipelineChannel>(kReadBuffers))
 {
     m_wndDialog.Bind(m_pOps.get(), 0);

@@ -6,7 +6,7 @@
 // the middle of a job never leaves the worker with a destroyed object. The
 // worker reaches the window only through WindowOps: the current-file field, the
 // progress bar, the results pane and message boxes owned by the dialog; and it
-// moves m_nCopyState after every result line.
+// tells the dialog of every result line (WM_RESULT_SHOWN).
 //
 // A job keeps many files in flight: a reader thread walks ahead, opens and reads
 // files in batches (hashing/read_ahead.h), the worker hashes them side by side
@@ -17,7 +17,6 @@
 
 #include "framework/controls.h"
 #include "framework/thread.h"
-#include "hashing/copy_state.h"
 #include "hashing/file_report.h"
 #include "hashing/job_queue.h"
 #include "hashing/read_plan.h"
@@ -72,8 +71,6 @@ public:
     void SetReading(Reading reading, BOOL bBatched = TRUE, ReadPlanRule planRule = kPlanByStorage);
     // The most read buffers held at once so far, in bytes, for benchmarks.
     size_t PeakBufferBytes() const;
-
-    std::atomic<int> m_nCopyState{STATE_NOTHING_HASHED};
 
 private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);

@@ -68,6 +68,6 @@ bool CInOrderReport::TellItem(WalkItem& item)
     if (item.nError != 0)
         m_report.ShowFailure(item.nError);
     else
-        m_report.ShowResult(item.digest, item.name.c_str());
+        m_report.ShowResult(item.digest, item.name.c_str(), item.path.c_str());
     return true;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -271,6 +272,46 @@ TEST(CoalescingQueue, CoalescedEndsAsIfCarriedOutOneByOne)
         if (HasFailure())
             break;
     }
+}
+
+// A worker's word to the dialog after each line is kept, in order, and comes
+// only once the line it follows is in the pane, boxes or not in between.
+TEST(CoalescingQueue, NotificationsFollowTheTextQueuedBeforeThem)
+{
+    OpList worker;
+    Controls c(&worker);
+    const int kFiles = 50;
+    for (int nFile = 0; nFile < kFiles; ++nFile)
+    {
+        ReportFile(c, nFile);
+        c.dialog.Notify(WM_APP + 1, static_cast<WPARAM>(nFile), "f" + std::to_string(nFile));
+        if (nFile % 20 == 7)
+            c.dialog.MessageBox("box");
+    }
+    CoalescingQueue queue;
+    for (const WindowOp& op : worker.ops)
+        queue.Add(op);
+
+    RecordingOps window;
+    std::vector<long> notified;
+    while (!queue.Empty())
+    {
+        CoalescingQueue::Segment segment = queue.TakeFront();
+        for (const WindowOp& op : segment.ops)
+        {
+            window.Apply(op);
+            if (op.kind != WindowOp::Notify)
+                continue;
+            notified.push_back(op.nSecond);
+            EXPECT_NE(window.Text(kResult).find("\u3000" + op.text + "\r\n"), std::string::npos)
+                << op.text;
+        }
+        if (segment.box)
+            window.Apply(*segment.box);
+    }
+    std::vector<long> expected(kFiles);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(notified, expected);
 }
 
 // The user selects in the pane and the field, and copies, between any two of a

@@ -1,6 +1,6 @@
 // The walk that keeps many files in flight against the walk that hashes one file
 // at a time: for every tree, the window must receive exactly the same operations
-// in the same order, with the copy state at each the same.
+// in the same order, the word to the dialog after each result line included.
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
@@ -37,12 +37,6 @@ namespace
 namespace fs = std::filesystem;
 using Record = RecordingOps::Record;
 
-// One record as a line: the operation, and the copy state when it came.
-std::string Line(const Record& r)
-{
-    return Describe(r.op) + " | copy state " + std::to_string(r.nWatched);
-}
-
 struct Reading
 {
     const char* pszName;
@@ -70,12 +64,11 @@ std::vector<std::string> Walk(const Reading& reading, const std::vector<std::str
     auto pOps = std::make_shared<RecordingOps>();
     CHashWorker worker(pOps);
     worker.SetReading(reading.reading, reading.bBatched, reading.planRule);
-    pOps->Watch(&worker.m_nCopyState);
     for (const std::string& path : paths)
         worker.HashPath(path.c_str());
     std::vector<std::string> lines;
     for (const Record& r : pOps->Records())
-        lines.push_back(Line(r));
+        lines.push_back(Describe(r.op));
     return lines;
 }
 
@@ -91,7 +84,6 @@ WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
     auto pOps = std::make_shared<RecordingOps>();
     auto pWorker = std::make_shared<CHashWorker>(pOps);
     pWorker->SetReading(reading.reading, reading.bBatched, reading.planRule);
-    pOps->Watch(&pWorker->m_nCopyState);
     CHashWorker* pRaw = pWorker.get();
     pOps->OnRecord([pRaw, &fnOnRecord](const Record& r) { fnOnRecord(*pRaw, r); });
     pWorker->EnqueuePath(sentinel.c_str());
@@ -120,7 +112,7 @@ WalkQueued(const Reading& reading, const std::vector<std::string>& paths,
     worker.join();
     std::vector<std::string> lines;
     for (const Record& r : pOps->Records())
-        lines.push_back(Line(r));
+        lines.push_back(Describe(r.op));
     return lines;
 }
 

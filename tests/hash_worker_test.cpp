@@ -1,5 +1,6 @@
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
+#include "hashing/result_shown.h"
 #include "res/resource.h"
 #include "tests/descriptor_limit.h"
 
@@ -49,6 +50,15 @@ std::string Pattern(size_t nSize)
     return data;
 }
 
+// The worker's word to the dialog that a result line is written, with the
+// file's digest and path for the dialog's store.
+std::string ResultShown(const std::string& data, const std::string& path)
+{
+    unsigned char digest[16];
+    EVP_Digest(data.data(), data.size(), digest, nullptr, EVP_md5(), nullptr);
+    return "Notify 0 " + std::to_string(WM_RESULT_SHOWN) + " 0 " + PackResultShown(digest, path);
+}
+
 std::string ResultLine(const std::string& data, const std::string& name)
 {
     return Md5Hex(data) + kSpace + name + "\r\n";
@@ -82,7 +92,6 @@ protected:
         char szTemplate[] = "/tmp/kelomd5-test-XXXXXX";
         ASSERT_NE(mkdtemp(szTemplate), nullptr);
         m_root = szTemplate;
-        m_pOps->Watch(&m_pWorker->m_nCopyState);
     }
 
     void TearDown() override
@@ -160,7 +169,6 @@ TEST_F(HashWorkerTest, OneFileReportsInTheFixedOrder)
     {
         auto pOps = std::make_shared<RecordingOps>();
         CHashWorker worker(pOps);
-        pOps->Watch(&worker.m_nCopyState);
         std::string name = "file-" + std::to_string(c.nSize) + ".bin";
         std::string data = Pattern(c.nSize);
         Write(name, data);
@@ -174,34 +182,13 @@ TEST_F(HashWorkerTest, OneFileReportsInTheFixedOrder)
             {"SetRange 1004 0 " + std::to_string(c.nRangeMax), "SetPos 1004 0"},
             c.progressDuringRead,
             {"SetPos 1004 0", "ExSetSel 1000 -1 -1", "ReplaceSel 1000 0 " + ResultLine(data, name)},
+            // The dialog is told of the line after it and before the status text.
+            {ResultShown(data, PathOf(name))},
             ShowCurrentFile(kStatus),
         });
         EXPECT_EQ(Describe(records), expected) << c.nSize;
-
-        // The state moves after the line break and before the status text.
-        ASSERT_EQ(records.size(), expected.size());
-        size_t nLineBreak = expected.size() - 4;
-        EXPECT_EQ(records[nLineBreak].nWatched, STATE_NOTHING_HASHED) << c.nSize;
-        EXPECT_EQ(records[nLineBreak + 1].nWatched, STATE_HASHED) << c.nSize;
         EXPECT_EQ(pOps->Text(IDC_RESULT_EDIT), ResultLine(data, name));
         EXPECT_EQ(pOps->Text(IDC_CURRENT_FILE), kStatus);
-    }
-}
-
-TEST_F(HashWorkerTest, CopyStateAfterAFile)
-{
-    const std::pair<int, int> kSteps[] = {
-        {STATE_NOTHING_HASHED, STATE_HASHED},
-        {STATE_HASHED, STATE_HASHED},
-        {STATE_COPIED, STATE_HASHED_AFTER_COPY},
-        {STATE_HASHED_AFTER_COPY, STATE_HASHED_AFTER_COPY},
-    };
-    Write("a.txt", "abc");
-    for (auto [nBefore, nAfter] : kSteps)
-    {
-        m_pWorker->m_nCopyState = nBefore;
-        m_pWorker->HashPath(PathOf("a.txt").c_str());
-        EXPECT_EQ(m_pWorker->m_nCopyState, nAfter) << nBefore;
     }
 }
 
@@ -317,7 +304,6 @@ TEST_F(HashWorkerTest, NamesReachTheResultByteForByte)
 TEST_F(HashWorkerTest, ReadErrorIsReportedNotShownAsAResult)
 {
     // /proc/self/mem opens, then fails its first read with EIO.
-    m_pWorker->m_nCopyState = STATE_COPIED;
     m_pWorker->HashPath("/proc/self/mem");
 
     EXPECT_EQ(Describe(m_pOps->Records()),
@@ -326,7 +312,6 @@ TEST_F(HashWorkerTest, ReadErrorIsReportedNotShownAsAResult)
                       {"SetRange 1004 0 0", "SetPos 1004 0", "SetPos 1004 0"},
                       ShowCurrentFile(kStatus),
                       {"MessageBox 0 type 0 caption none " + ErrorMessage(EIO)}}));
-    EXPECT_EQ(m_pWorker->m_nCopyState, STATE_COPIED);
 }
 
 TEST_F(HashWorkerTest, AFailedFileDoesNotEndItsFolder)

@@ -31,6 +31,7 @@ ON_WM_DROPFILES()
 ON_STN_CLICKED(IDC_GAME_ICON, &CKelomd5Dlg::OnGameIconClicked)
 ON_BN_CLICKED(IDC_EXIT, &CKelomd5Dlg::OnExit)
 ON_BN_CLICKED(IDC_COPY, &CKelomd5Dlg::OnCopy)
+ON_MESSAGE(WM_RESULT_SHOWN, &CKelomd5Dlg::OnResultShown)
 END_MESSAGE_MAP()
 
 CKelomd5Dlg::CKelomd5Dlg(CWnd* pParent)
@@ -111,7 +112,7 @@ BOOL CKelomd5Dlg::OnInitDialog()
     m_ctlResult.ReplaceSel(kIdeographicSpace, FALSE);
     SetDlgItemText(IDC_RESULT_EDIT, "");
 
-    m_pWorker->m_nCopyState = STATE_NOTHING_HASHED;
+    m_nCopyState = STATE_NOTHING_HASHED;
     return TRUE;
 }
 

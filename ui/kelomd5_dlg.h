@@ -1,15 +1,17 @@
 // The main window: takes dropped files and folders, shows the file being
 // hashed, the progress and the results, copies them and confirms closing.
 //
-// The queue and the copy state live in the hashing worker, which the dialog
-// and the worker thread hold together, so the thread never outlives what it
-// uses; the worker reaches the controls through the dialog's channel.
+// The queue lives in the hashing worker, which the dialog and the worker thread
+// hold together, so the thread never outlives what it uses; the worker reaches
+// the controls through the dialog's channel, and tells the dialog of each result
+// line there, which moves the copy state on the window thread.
 #pragma once
 
 #include "framework/dialog.h"
 #include "framework/gdi.h"
 #include "hashing/hash_worker.h"
 #include "ui/anchor_layout.h"
+#include "ui/copy_state.h"
 
 #include <memory>
 
@@ -36,11 +38,12 @@ protected:
     void OnExit();
     void OnCopy();
     void ConfirmExit();
+    LRESULT OnResultShown(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
 private:
-    const std::shared_ptr<CHashWorker> m_pWorker; // the queue and m_nCopyState
+    const std::shared_ptr<CHashWorker> m_pWorker; // the queue
     CRichEditCtrl m_ctlResult;
     CButton m_btnExit;
     CButton m_btnCopy;
@@ -51,4 +54,6 @@ private:
     HICON m_hIcon;
     CAnchorLayout m_layout;
     CFont m_fontResult; // the pane's; the dialog outlives its window
+    // A CopyState; window thread only, so it tells what the pane shows.
+    int m_nCopyState = STATE_NOTHING_HASHED;
 };

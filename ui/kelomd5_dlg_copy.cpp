@@ -33,11 +33,16 @@ const char* ExitText(int nCopyState)
 
 void CKelomd5Dlg::ConfirmExit()
 {
-    const int nCopyState = m_pWorker->m_nCopyState;
-    if (MessageBox(ExitText(nCopyState), g_strTitle.c_str(), MB_OKCANCEL) == IDCANCEL)
+    if (MessageBox(ExitText(m_nCopyState), g_strTitle.c_str(), MB_OKCANCEL) == IDCANCEL)
         return;
     // A box that could not be shown (0) closes too: better than a window that cannot.
     CDialog::OnOK();
+}
+
+LRESULT CKelomd5Dlg::OnResultShown(WPARAM, LPARAM)
+{
+    m_nCopyState = CopyStateAfterHash(m_nCopyState);
+    return 0;
 }
 
 void CKelomd5Dlg::OnExit()
@@ -48,15 +53,16 @@ void CKelomd5Dlg::OnExit()
 void CKelomd5Dlg::OnCopy()
 {
     const char* pszCopied = nullptr;
-    if (!m_ctlResult.GetSelText().empty())
+    long nStart = 0;
+    long nEnd = 0;
+    m_ctlResult.GetSel(nStart, nEnd);
+    if (nEnd > nStart)
     {
         pszCopied = kCopiedSelectionText;
     }
     else
     {
         m_ctlResult.SetSel(0, -1);
-        long nStart = 0;
-        long nEnd = 0;
         m_ctlResult.GetSel(nStart, nEnd);
         if (nEnd > kLeastResultLength)
             pszCopied = kCopiedAllText;
@@ -64,7 +70,7 @@ void CKelomd5Dlg::OnCopy()
     if (pszCopied)
     {
         // The state first: the copy itself cannot tell whether it worked.
-        m_pWorker->m_nCopyState = STATE_COPIED;
+        m_nCopyState = STATE_COPIED;
         m_ctlResult.Copy();
     }
     m_ctlResult.SetSel(-1, -1);

@@ -129,6 +129,10 @@ int ControlOps::Apply(const WindowOp& op)
         return ShowMessageBox(pControl, op.text.c_str(), AfxMessageBoxCaption(op),
                               static_cast<UINT>(op.nFirst),
                               op.nSecond == WindowOp::kOwnerStaysUsable);
+    case WindowOp::Notify:
+        return static_cast<int>(m_pDialog->Send(static_cast<UINT>(op.nFirst),
+                                                static_cast<WPARAM>(op.nSecond),
+                                                reinterpret_cast<LPARAM>(op.text.c_str())));
     }
     return 0;
 }

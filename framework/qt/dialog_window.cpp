@@ -256,6 +256,11 @@ void DialogWindow::SendCommand(int nID, int nCode, HWND hControl)
     m_pDialog->WindowProc(WM_COMMAND, MAKEWPARAM(nID, nCode), reinterpret_cast<LPARAM>(hControl));
 }
 
+LRESULT DialogWindow::Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return m_pDialog->WindowProc(message, wParam, lParam);
+}
+
 LRESULT DialogWindow::DefaultProcessing(UINT message, WPARAM wParam, LPARAM)
 {
     switch (message)

@@ -34,6 +34,8 @@ public:
     void Post(std::function<void()> fn) override;
     void StartTimer(int nMilliseconds, std::function<void()> fn) override;
 
+    // The message to the dialog's tables, as the system would send it.
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);
     // The processing that a message gets when the program's tables leave it.
     LRESULT DefaultProcessing(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -4,12 +4,6 @@
 
 RecordingOps::RecordingOps(bool bKeepRecords) : m_bKeepRecords(bKeepRecords) {}
 
-void RecordingOps::Watch(const std::atomic<int>* pValue)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_pWatched = pValue;
-}
-
 void RecordingOps::OnRecord(std::function<void(const Record&)> fnHook)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -58,14 +52,12 @@ bool RecordingOps::WaitFor(const std::function<bool(const std::vector<Record>&)>
 
 int RecordingOps::Apply(const WindowOp& op)
 {
-    Record record{op, 0};
+    Record record{op};
     std::function<void(const Record&)> fnHook;
     int nResult;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         nResult = Model(op);
-        if (m_pWatched)
-            record.nWatched = m_pWatched->load();
         fnHook = m_fnHook;
         if (m_bKeepRecords)
             m_records.push_back(record);
@@ -101,6 +93,7 @@ int RecordingOps::Model(const WindowOp& op)
     case WindowOp::ScrollCaret:
     case WindowOp::SetRange:
     case WindowOp::SetPos:
+    case WindowOp::Notify:
         break;
     }
     return 0;

@@ -3,13 +3,11 @@
 // text and selection. Tests watch a thread through it; benchmarks use it to
 // measure work without a window.
 //
-// Any thread may call. A record also notes the value of one watched integer at
-// that moment, so a test can see when shared state moved between operations.
+// Any thread may call.
 #pragma once
 
 #include "framework/window_ops.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -24,13 +22,11 @@ public:
     struct Record
     {
         WindowOp op;
-        int nWatched; // the watched integer when the operation arrived
     };
 
     // bKeepRecords false keeps only the text models: for long runs.
     explicit RecordingOps(bool bKeepRecords = true);
 
-    void Watch(const std::atomic<int>* pValue);
     // Called on the calling thread after each operation has been recorded,
     // outside the recorder's lock.
     void OnRecord(std::function<void(const Record&)> fnHook);
@@ -66,7 +62,6 @@ private:
     std::vector<Record> m_records;
     std::map<int, TextModel> m_texts;
     size_t m_nMessageBoxes = 0;
-    const std::atomic<int>* m_pWatched = nullptr;
     std::function<void(const Record&)> m_fnHook;
     int m_nMessageBoxResult = IDOK;
 };

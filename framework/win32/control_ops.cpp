@@ -86,6 +86,10 @@ int ControlOps::Apply(const WindowOp& op)
                               static_cast<UINT>(op.nFirst),
                               op.nSecond == WindowOp::kOwnerStaysUsable);
     }
+    case WindowOp::Notify:
+        return static_cast<int>(SendMessageA(hControl, static_cast<UINT>(op.nFirst),
+                                             static_cast<WPARAM>(op.nSecond),
+                                             reinterpret_cast<LPARAM>(op.text.c_str())));
     }
     return 0;
 }

@@ -2,8 +2,11 @@
 // exit confirmation, the keys that close at once, resizing and the web links.
 #include "gui_test_support.h"
 
+#include "framework/batched_ops.h"
 #include "framework/qt/results_view.h"
+#include "hashing/file_report.h"
 #include "res/web_links.h"
+#include "tests/stepped_worker.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -415,6 +418,50 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(nResult, INT_PTR(IDOK));
+    }
+
+    // Finished lines that wait to be shown are not in the pane, so Copy cannot
+    // take them: until they are shown they count neither as results nor as
+    // copied, whatever the worker has finished.
+    void copyStateFollowsWhatThePaneShows()
+    {
+        CKelomd5Dlg dlg;
+        RunModal(dlg,
+                 [&](QDialog* pWindow)
+                 {
+                     auto pChannel = std::dynamic_pointer_cast<BatchedOps>(dlg.GetWindowOps());
+                     QVERIFY(pChannel);
+                     // The worker's own report, on a thread that waits to be told.
+                     CWnd dialog;
+                     CEdit currentFile;
+                     CProgressCtrl progress;
+                     CRichEditCtrl result;
+                     dialog.Bind(pChannel.get(), 0);
+                     currentFile.Bind(pChannel.get(), IDC_CURRENT_FILE);
+                     progress.Bind(pChannel.get(), IDC_PROGRESS);
+                     result.Bind(pChannel.get(), IDC_RESULT_EDIT);
+                     CFileReport report(dialog, currentFile, progress, result);
+                     const unsigned char digest[16] = {0xd4, 0x1d};
+                     SteppedWorker worker({[&] { report.ShowResult(digest, "a.txt"); },
+                                           [&] { report.ShowResult(digest, "b.txt"); }});
+                     const QString lineA = QStringLiteral("d41d") + QString(28, QLatin1Char('0')) +
+                                           kIdeographicSpace + QStringLiteral("a.txt\n");
+
+                     // Each check reads the state before its box's own event
+                     // loop gives the window its next pass.
+                     worker.Step(); // a.txt finished, not shown yet
+                     QCOMPARE(ExitTextCancelled(pWindow), kExitNothingHashed);
+                     pChannel->ApplyPending();
+                     QCOMPARE(Pane(pWindow)->Text(), lineA);
+                     QCOMPARE(ExitTextCancelled(pWindow), kExitHashed);
+
+                     worker.Step(); // b.txt finished, not shown yet
+                     QCOMPARE(ClickCopy(pWindow), kCopiedAll);
+                     QCOMPARE(QGuiApplication::clipboard()->text(), lineA);
+                     pChannel->ApplyPending();
+                     QCOMPARE(PaneLines(pWindow), 2);
+                     QCOMPARE(ExitTextCancelled(pWindow), kExitHashedAfterCopy);
+                 });
     }
 
     void unreadableFileLeavesNothingHashed()

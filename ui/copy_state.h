@@ -1,6 +1,7 @@
 // What has happened to the results since the window opened; the main window's
-// m_nCopyState holds one of these. The worker moves it after every result line,
-// the Copy command when it copies, and the exit confirmation reads it.
+// m_nCopyState holds one of these. It moves once a result line is in the pane
+// and when the Copy command copies, and the exit confirmation reads it: so it
+// tells what the user has seen and copied, all on the window thread.
 #pragma once
 
 enum CopyState
