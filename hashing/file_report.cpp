@@ -1,6 +1,7 @@
 #include "hashing/file_report.h"
 
 #include "hashing/check_run.h"
+#include "hashing/result_shown.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,9 +23,8 @@ CFileReport::CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progre
 {
 }
 
-void CFileReport::ShowFile(const char* pszPath, const char* pszRealPath)
+void CFileReport::ShowFile(const char* pszPath)
 {
-    m_realPath = pszRealPath && *pszRealPath ? pszRealPath : pszPath;
     if (m_pCheck)
         m_pCheck->NextFile();
     m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
@@ -63,7 +63,8 @@ void CFileReport::EndProgress()
     m_ctlProgress.SetPos(0);
 }
 
-void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName)
+void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName,
+                             const char* pszPath)
 {
     static const char kHexDigits[] = "0123456789abcdef";
     char szDigest[33];
@@ -79,15 +80,14 @@ void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName
     line += pszName;
     line += "\r\n";
 
-    const bool bDiffers = m_pCheck && !m_pCheck->Hashed(digest);
+    const bool bFailedCheck = m_pCheck && !m_pCheck->Hashed(digest);
 
     // One insertion, so that no pass of the window shows part of a line.
     m_ctlResult.SetSel(-1, -1);
     m_ctlResult.ReplaceSel(line.c_str(), FALSE);
 
-    std::string result(reinterpret_cast<const char*>(digest), 16);
-    result += m_realPath;
-    m_wndDialog.Notify(WM_RESULT_SHOWN, bDiffers ? kResultDiffers : 0, result);
+    m_wndDialog.Notify(WM_RESULT_SHOWN, bFailedCheck ? kResultFailedCheck : 0,
+                       PackResultShown(digest, pszPath));
 
     ShowCurrentFile(kStatusText);
 }

@@ -10,8 +10,6 @@
 
 #include "framework/controls.h"
 
-#include <string>
-
 class CCheckRun;
 
 class CFileReport
@@ -19,9 +17,8 @@ class CFileReport
 public:
     CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progress, CRichEditCtrl& result);
 
-    // The file's (or the unlisted folder's) path in the current-file field;
-    // pszRealPath (else pszPath) goes with its result to the dialog.
-    void ShowFile(const char* pszPath, const char* pszRealPath = nullptr);
+    // The file's (or the unlisted folder's) path in the current-file field.
+    void ShowFile(const char* pszPath);
     // The status text, then the error box; returns once the user has answered.
     void ShowFailure(int nError);
     // The range from the file's length, in 4 MiB steps, and the start.
@@ -30,8 +27,9 @@ public:
     void ShowProgress(unsigned long long nStep);
     // Back to the start, after the last chunk.
     void EndProgress();
-    // The result line, WM_RESULT_SHOWN to the dialog, the status text.
-    void ShowResult(const unsigned char digest[16], const char* pszName);
+    // The result line, WM_RESULT_SHOWN to the dialog with the digest and the
+    // file's path (hashing/result_shown.h), the status text.
+    void ShowResult(const unsigned char digest[16], const char* pszName, const char* pszPath);
 
     // While a check job runs (pCheck, else nullptr): each file shown is the
     // list's next, a failure is counted in place of its box, and a result is
@@ -46,16 +44,12 @@ private:
     CProgressCtrl& m_ctlProgress;
     CRichEditCtrl& m_ctlResult;
     CCheckRun* m_pCheck = nullptr;
-    std::string m_realPath; // of the file shown
 };
 
 // Told to the dialog after each result line, on the window thread once the line
 // is in the pane: the copy state moves then, so it never counts a line the user
-// could not yet see or copy. lParam points to the result: the digest's 16 bytes,
-// then the file's path as GetRealPath gives it. wParam is kResultDiffers when a
-// check found another digest than its list's.
+// could not yet see or copy.
 constexpr UINT WM_RESULT_SHOWN = WM_APP + 1;
-constexpr WPARAM kResultDiffers = 1;
 
 // Reading goes by 64 KiB chunks; the progress bar moves every 64 of them.
 constexpr unsigned long long kChunkSize = 65536;

@@ -56,7 +56,7 @@ void CHashWorker::HashFilesOneByOne(const char* pszPath, const CCheckList* pChec
 
 void CHashWorker::HashFile(const CFileFind& entry)
 {
-    m_report.ShowFile(entry.GetFilePath(), std::string(entry.GetRealPath()).c_str());
+    m_report.ShowFile(entry.GetFilePath());
 
     Md5Context context;
     Md5Init(&context);
@@ -82,7 +82,7 @@ void CHashWorker::HashFile(const CFileFind& entry)
 
     unsigned char digest[16];
     Md5Final(&context, digest);
-    m_report.ShowResult(digest, entry.GetFileName());
+    m_report.ShowResult(digest, entry.GetFileName(), entry.GetRealPath());
 }
 
 int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)

@@ -41,7 +41,7 @@ bool CInOrderReport::TellItem(WalkItem& item)
 {
     if (item.nTold == kNothing)
     {
-        m_report.ShowFile(item.path.c_str(), item.realPath.c_str());
+        m_report.ShowFile(item.path.c_str());
         item.nTold = kPath;
     }
     if (!item.bFile || item.bOpenFailed)
@@ -68,6 +68,6 @@ bool CInOrderReport::TellItem(WalkItem& item)
     if (item.nError != 0)
         m_report.ShowFailure(item.nError);
     else
-        m_report.ShowResult(item.digest, item.name.c_str());
+        m_report.ShowResult(item.digest, item.name.c_str(), item.realPath.c_str());
     return true;
 }

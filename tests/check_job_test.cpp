@@ -4,6 +4,7 @@
 #include "framework/recording/recording_ops.h"
 #include "hashing/check_list.h"
 #include "hashing/hash_worker.h"
+#include "hashing/result_shown.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,6 @@ protected:
         auto pOps = std::make_shared<RecordingOps>();
         CHashWorker worker(pOps);
         worker.SetReading(reading.reading, reading.bBatched);
-        pOps->Watch(&worker.m_nCopyState);
         worker.CheckFiles(pCheck);
         return pOps->Records();
     }
@@ -104,7 +104,7 @@ protected:
     {
         std::vector<std::string> lines;
         for (const Record& r : records)
-            lines.push_back(Describe(r.op) + " | copy state " + std::to_string(r.nWatched));
+            lines.push_back(Describe(r.op));
         return lines;
     }
 
@@ -167,6 +167,18 @@ TEST_F(CheckJobTest, OneBoxAtTheEndCountsAndNamesWhatFailed)
                           }() +
                           "）");
         EXPECT_EQ(records.back().op.kind, WindowOp::MessageBox);
+        // The dialog is handed each line's digest and path, and told which line to mark.
+        std::vector<std::string> told;
+        for (const Record& r : records)
+        {
+            const unsigned char* pDigest = nullptr;
+            std::string_view path;
+            if (r.op.kind == WindowOp::Notify && UnpackResultShown(r.op.text, &pDigest, &path))
+                told.push_back(std::to_string(r.op.nSecond) + " " +
+                               fs::path(std::string(path)).lexically_relative(m_root).string());
+        }
+        EXPECT_EQ(told,
+                  (std::vector<std::string>{"0 a.txt", "1 b.txt", "0 sub/c 文.txt", "0 a.txt"}));
         // Every way of reading sends what the walk that hashes one file at a time sends.
         if (expected.empty())
             expected = Lines(records);

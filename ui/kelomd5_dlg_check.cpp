@@ -10,11 +10,13 @@
 #include "hashing/check_tally.h"
 #include "hashing/checksum_list.h"
 #include "hashing/checksum_writer.h"
+#include "hashing/result_shown.h"
 #include "hashing/shown_check.h"
 #include "ui/kelomd5_dlg.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,10 +135,15 @@ std::string DefaultSavePath(const CResultStore& results)
 
 void CKelomd5Dlg::KeepResult(WPARAM wParam, const char* pResult)
 {
-    // The digest's 16 bytes, then the path to the terminator.
-    m_results.Append(reinterpret_cast<const unsigned char*>(pResult), pResult + 16);
+    // The digest's 16 bytes, which may hold a NUL, then the path to the terminator.
+    const std::string data(pResult, 16 + strlen(pResult + 16));
+    const unsigned char* pDigest = nullptr;
+    std::string_view path;
+    if (!UnpackResultShown(data, &pDigest, &path))
+        return;
+    m_results.Append(pDigest, path);
     // Record k is the pane's line k: a result is the one kind of line it holds.
-    if (wParam == kResultDiffers)
+    if (wParam == kResultFailedCheck)
         m_ctlResult.MarkLine(static_cast<long>(m_results.Size() - 1), kFailedLineColor);
 }
 
