@@ -287,7 +287,12 @@ void Menu(char** args)
         throw UsageError{};
     HWND hMain = Main();
     Post(hMain, WM_SYSCOMMAND, SC_KEYMENU, L' ');
-    Post(hMain, WM_CHAR, WPARAM(static_cast<unsigned char>(args[0][0])), 1);
+    // The menu's own loop reads the keys; give it a moment to be up.
+    Sleep(500);
+    const WPARAM vk = WPARAM(toupper(static_cast<unsigned char>(args[0][0])));
+    const UINT scan = MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_VSC);
+    Post(hMain, WM_KEYDOWN, vk, LPARAM(1 | (scan << 16)));
+    Post(hMain, WM_KEYUP, vk, LPARAM(1 | (scan << 16) | (3u << 30)));
 }
 
 // A common dialog that the main window owns: a box with a file name field.
