@@ -3,7 +3,10 @@
 //
 //   hash_path_bench [--output FILE] [--one-file-at-a-time | --one-thread]
 //                   [--one-call-at-a-time]
-//                   [--long-files-together | --long-files-one-at-a-time] PATH...
+//                   [--long-files-together | --long-files-one-at-a-time] [--check] PATH...
+//
+// With --check, each PATH is a checksum file whose listed files are checked, as
+// the window's command does, in place of a path to hash.
 //
 // FILE receives the results pane's text, so a script can check the digests.
 // By default the worker reads many files at once on a reader thread, in batches
@@ -14,14 +17,34 @@
 // the last two says how.
 #include "bench/peak_memory.h"
 #include "framework/recording/recording_ops.h"
+#include "hashing/check_list.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+
+namespace
+{
+// The checksum file at pszPath as a check, names passed on as they are.
+std::shared_ptr<const CCheckList> CheckOf(const char* pszPath)
+{
+    std::ifstream file(pszPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string path = pszPath;
+    if (path[0] != '/')
+        path = std::string(getenv("PWD") ? getenv("PWD") : ".") + "/" + path;
+    return std::make_shared<const CCheckList>(
+        ParseChecksumFile(text.str()), path,
+        [](std::string_view utf8) { return std::string(utf8); }, UnchangedNameText());
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -29,6 +52,7 @@ int main(int argc, char* argv[])
     CHashWorker::Reading reading = CHashWorker::kManyFiles;
     BatchMode batching = BatchMode::kBatched;
     ReadPlanRule planRule = kPlanByStorage;
+    bool bCheck = false;
     int nFirst = 1;
     for (; nFirst < argc && strncmp(argv[nFirst], "--", 2) == 0; ++nFirst)
     {
@@ -40,6 +64,8 @@ int main(int argc, char* argv[])
             reading = CHashWorker::kManyFilesOneThread;
         else if (strcmp(argv[nFirst], "--one-call-at-a-time") == 0)
             batching = BatchMode::kOneCallAtATime;
+        else if (strcmp(argv[nFirst], "--check") == 0)
+            bCheck = true;
         else if (strcmp(argv[nFirst], "--long-files-together") == 0)
             planRule = kPlanAlwaysTogether;
         else if (strcmp(argv[nFirst], "--long-files-one-at-a-time") == 0)
@@ -52,7 +78,7 @@ int main(int argc, char* argv[])
         fprintf(stderr,
                 "usage: %s [--output FILE] [--one-file-at-a-time | --one-thread] "
                 "[--one-call-at-a-time] [--long-files-together | --long-files-one-at-a-time] "
-                "PATH...\n",
+                "[--check] PATH...\n",
                 argv[0]);
         return 2;
     }
@@ -61,9 +87,15 @@ int main(int argc, char* argv[])
     CHashWorker worker(pOps);
     worker.SetReading(reading, batching, planRule);
 
+    // Reading the checksum file is part of a check's time.
     auto start = std::chrono::steady_clock::now();
     for (int i = nFirst; i < argc; ++i)
-        worker.HashPath(argv[i]);
+    {
+        if (bCheck)
+            worker.CheckFiles(CheckOf(argv[i]));
+        else
+            worker.HashPath(argv[i]);
+    }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

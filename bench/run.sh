@@ -37,7 +37,7 @@ scripts/install-deps.sh build-essential cmake ninja-build pkg-config liburing-de
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl python3 bc \
     qt6-base-dev libgl-dev fonts-wqy-microhei fio hashdeep rhash
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target md5_bench hash_path_bench gui_bench pane_bench seek_disk >/dev/null
+cmake --build --preset linux --target md5_bench hash_path_bench checks_bench gui_bench pane_bench seek_disk >/dev/null
 bin=build/linux/bench
 mkdir -p "$work"
 
@@ -68,6 +68,8 @@ median() {
 ratio() { printf '%.3f' "$(echo "$1 / $2" | bc -l)"; }
 ours() { "$bin/hash_path_bench" "$@"; }
 xargs_md5sum() { find "$1" -type f -print0 | xargs -0 md5sum; }
+# after WORD LINE: the value after WORD in a "name value" line
+after() { sed -E "s/(^|.* )$1 ([0-9.]+).*/\2/" <<<"$2"; }
 peak_kib() { "$bin/hash_path_bench" "$@" | sed -E 's/.*peak_rss_kib ([0-9]+).*/\1/'; }
 
 echo "== MD5 engine, 64 KiB pieces in memory (median of 5)"
@@ -146,6 +148,22 @@ ways() {
     done
 }
 ways "100,000 files" "$tree" "$t_xargs"
+
+echo "== checking the same 100,000 files against a checksum file, against dropping their folder (median of $runs)"
+[ "$work/tree.md5" -nt "$tree/.complete" ] || (cd "$work" && find tree -type f -print0 | xargs -0 md5sum) >"$work/tree.md5"
+t_check=$(median ours --check "$work/tree.md5")
+check_run=$(ours --check --output "$work/check.out" "$work/tree.md5")
+# One box, the closing one, and a line for every file.
+[ "$(after message_boxes "$check_run")" = 1 ] && [ "$(after files "$check_run")" = "$(wc -l <"$work/tree.md5")" ] ||
+    { echo "the check did not hash every listed file with one box: $check_run"; exit 1; }
+r_check=$(ratio "$t_tree_worker" "$t_check")
+echo "check ${t_check}s, drop ${t_tree_worker}s, ratio $r_check"
+
+echo "== checking and saving: a checksum file of 1,000,000 lines, 1,000,000 results kept and saved"
+checks=$("$bin/checks_bench")
+echo "$checks"
+store_mb=$(($(after bytes "$(grep ^store <<<"$checks")") >> 20))
+parse_s=$(after cpu_seconds "$(grep ^parse <<<"$checks")")
 
 echo "== many files at once from the page cache, against md5sum (median of $runs)"
 # set_of DIR N MIB: N files of MIB MiB of random bytes, made once; the mark of a
@@ -507,5 +525,8 @@ printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
     "device floor (fio)" "$floor" \
     "disk model, 4 files of 128 MiB, against md5sum" "$model_4" \
     "disk model, 10,000 files of 64 KiB, against md5sum" "$model_10k" \
-    "disk model, 8 files of 512 MiB, against md5sum" "$model_big"
+    "disk model, 8 files of 512 MiB, against md5sum" "$model_big" \
+    "check of 100,000 files, against dropping them" "$r_check (target 0.80: $(verdict "$r_check >= 0.8"))" \
+    "1,000,000 results kept for checks and saving (MB)" "$store_mb (target 50: $(verdict "$store_mb < 50"))" \
+    "checksum file of 1,000,000 lines, read (CPU s)" "$parse_s (target 1: $(verdict "$parse_s < 1"))"
 echo "(every run's figures: $gui_out)"

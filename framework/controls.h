@@ -95,6 +95,9 @@ public:
     COLORREF SetBackgroundColor(BOOL bSysColor, COLORREF cr);
     // The most characters the pane holds; a pane without a limit of its own ignores it.
     void LimitText(long nChars);
+    // Line nLine (0 the first) drawn in the colour cr; its text, the user's
+    // selection and the view stay as they were.
+    void MarkLine(long nLine, COLORREF cr);
 };
 
 class CButton : public CWnd

@@ -99,6 +99,11 @@ public:
     // until the next call on this search.
     const char* GetFilePath() const;
     const char* GetFileName() const;
+    // The path as the program keeps it to name the entry again: GetFilePath on
+    // Linux; on Windows the code page's form only when it names the entry, else
+    // the marked form (framework/win32/wide_path.h), not the long-path form.
+    // Valid until the next call on this search.
+    const char* GetRealPath() const;
     // In bytes, of a link's target; 0 for a folder.
     unsigned long long GetLength() const;
     // Opens the entry for buffered reading in mode "rb". nullptr with errno set

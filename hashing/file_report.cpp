@@ -1,6 +1,8 @@
 #include "hashing/file_report.h"
 
+#include "hashing/check_run.h"
 #include "hashing/result_line.h"
+#include "hashing/result_shown.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,12 +24,22 @@ CFileReport::CFileReport(CWnd& dialog, CEdit& currentFile, CProgressCtrl& progre
 
 void CFileReport::ShowFile(const char* pszPath)
 {
+    if (m_pCheck)
+        m_pCheck->NextFile();
     m_ctlCurrentFile.SetScrollPos(SB_HORZ, 0, TRUE);
     ShowCurrentFile(pszPath);
 }
 
 void CFileReport::ShowFailure(int nError)
 {
+    if (m_pCheck)
+    {
+        // A list of a thousand missing files must not mean a thousand boxes:
+        // the check's closing box names them.
+        m_pCheck->Failed(nError);
+        ShowCurrentFile(kStatusText);
+        return;
+    }
     char szMessage[128];
     snprintf(szMessage, sizeof szMessage, kErrorFormat, static_cast<unsigned>(nError));
     ShowCurrentFile(kStatusText);
@@ -50,7 +62,8 @@ void CFileReport::EndProgress()
     m_ctlProgress.SetPos(0);
 }
 
-void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName)
+void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName,
+                             const char* pszPath)
 {
     static const char kHexDigits[] = "0123456789abcdef";
     char szDigest[33];
@@ -66,11 +79,14 @@ void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName
     line += pszName;
     line += "\r\n";
 
+    const bool bFailedCheck = m_pCheck && !m_pCheck->Hashed(digest);
+
     // One insertion, so that no pass of the window shows part of a line.
     m_ctlResult.SetSel(-1, -1);
     m_ctlResult.ReplaceSel(line.c_str(), FALSE);
 
-    m_wndDialog.Notify(WM_RESULT_SHOWN, 0, {});
+    m_wndDialog.Notify(WM_RESULT_SHOWN, bFailedCheck ? kResultFailedCheck : 0,
+                       PackResultShown(digest, pszPath));
 
     ShowCurrentFile(kStatusText);
 }

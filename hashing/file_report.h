@@ -10,6 +10,8 @@
 
 #include "framework/controls.h"
 
+class CCheckRun;
+
 class CFileReport
 {
 public:
@@ -25,8 +27,14 @@ public:
     void ShowProgress(unsigned long long nStep);
     // Back to the start, after the last chunk.
     void EndProgress();
-    // The result line, WM_RESULT_SHOWN to the dialog, the status text.
-    void ShowResult(const unsigned char digest[16], const char* pszName);
+    // The result line, WM_RESULT_SHOWN to the dialog with the digest and the
+    // file's path (hashing/result_shown.h), the status text.
+    void ShowResult(const unsigned char digest[16], const char* pszName, const char* pszPath);
+
+    // While a check job runs (pCheck, else nullptr): each file shown is the
+    // list's next, a failure is counted in place of its box, and a result is
+    // compared with the listed digest.
+    void SetCheck(CCheckRun* pCheck) { m_pCheck = pCheck; }
 
 private:
     void ShowCurrentFile(const char* pszText);
@@ -35,6 +43,7 @@ private:
     CEdit& m_ctlCurrentFile;
     CProgressCtrl& m_ctlProgress;
     CRichEditCtrl& m_ctlResult;
+    CCheckRun* m_pCheck = nullptr;
 };
 
 // Told to the dialog after each result line, on the window thread once the line

@@ -27,7 +27,7 @@ void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
     while (pChannel->WaitForJob(job))
     {
         CReadAhead reader(*pChannel, job.nMostFiles, job.batching, job.plan);
-        reader.Run(job.path.c_str());
+        reader.Run(job.path.c_str(), job.pCheck.get());
     }
 }
 
@@ -146,6 +146,7 @@ public:
             m_items.emplace_back();
             WalkItem& item = m_items.back();
             item.path = std::move(news.path);
+            item.realPath = std::move(news.realPath);
             item.name = std::move(news.name);
             item.bFile = news.nError == 0;
             item.nError = news.nError;
@@ -202,7 +203,8 @@ private:
 
 } // namespace
 
-void CHashWorker::HashManyFiles(const char* pszPath)
+void CHashWorker::HashManyFiles(const char* pszPath,
+                                const std::shared_ptr<const CCheckList>& pCheck)
 {
     if (m_bAbandoned)
         return;
@@ -219,12 +221,12 @@ void CHashWorker::HashManyFiles(const char* pszPath)
     const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
-    m_pChannel->StartJob({pszPath, nMostFiles, m_batching, m_plan}, bReaderThread);
+    m_pChannel->StartJob({pszPath, nMostFiles, m_batching, m_plan, pCheck}, bReaderThread);
     std::unique_ptr<CReadAhead> pReader;
     if (!bReaderThread)
     {
         pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_batching, m_plan);
-        pReader->Start(pszPath);
+        pReader->Start(pszPath, pCheck.get());
     }
 
     std::vector<WalkNews> news;

@@ -32,10 +32,13 @@ size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, unsigned long long nOffset
 
 } // namespace
 
-void CHashWorker::HashFilesOneByOne(const char* pszPath)
+void CHashWorker::HashFilesOneByOne(const char* pszPath, const CCheckList* pCheck)
 {
     CWalkAhead walk;
-    walk.Start(pszPath);
+    if (pCheck)
+        walk.Start(pCheck);
+    else
+        walk.Start(pszPath);
     while (!m_bAbandoned)
     {
         switch (walk.Next())
@@ -83,7 +86,7 @@ void CHashWorker::HashFile(const CFileFind& entry)
 
     unsigned char digest[16];
     Md5Final(&context, digest);
-    m_report.ShowResult(digest, entry.GetFileName());
+    m_report.ShowResult(digest, entry.GetFileName(), entry.GetRealPath());
 }
 
 int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)

@@ -1,5 +1,6 @@
 #include "hashing/hash_worker.h"
 
+#include "hashing/check_run.h"
 #include "hashing/pipeline_channel.h"
 #include "res/resource.h"
 
@@ -31,6 +32,11 @@ void CHashWorker::EnqueuePath(const char* pszPath)
     m_jobQueue.EnqueuePath(pszPath);
 }
 
+void CHashWorker::EnqueueCheck(std::shared_ptr<const CCheckList> pCheck)
+{
+    m_jobQueue.EnqueueCheck(std::move(pCheck));
+}
+
 void CHashWorker::Abandon()
 {
     m_bAbandoned = true;
@@ -58,16 +64,32 @@ size_t CHashWorker::MostLongFilesAtOnce() const
 void CHashWorker::HashPath(const char* pszPath)
 {
     if (m_reading == kOneFileAtATime)
-        HashFilesOneByOne(pszPath);
+        HashFilesOneByOne(pszPath, nullptr);
     else
-        HashManyFiles(pszPath);
+        HashManyFiles(pszPath, nullptr);
+}
+
+void CHashWorker::CheckFiles(std::shared_ptr<const CCheckList> pCheck)
+{
+    CCheckRun check(pCheck);
+    m_report.SetCheck(&check);
+    if (m_reading == kOneFileAtATime)
+        HashFilesOneByOne("", pCheck.get());
+    else
+        HashManyFiles("", pCheck);
+    m_report.SetCheck(nullptr);
+    if (!m_bAbandoned)
+        m_wndDialog.MessageBox(check.Text().c_str());
 }
 
 void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker)
 {
     while (HashJob* pJob = pWorker->m_jobQueue.TakeJob())
     {
-        pWorker->HashPath(pJob->pszPath);
+        if (pJob->pCheck)
+            pWorker->CheckFiles(pJob->pCheck);
+        else
+            pWorker->HashPath(pJob->pszPath);
         FreeHashJob(pJob);
     }
 }

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <memory>
 
+class CCheckList;
 class CFileFind;
 class CPipelineChannel;
 struct Md5Context;
@@ -39,6 +40,8 @@ public:
 
     // Any thread; never waits for the worker.
     void EnqueuePath(const char* pszPath);
+    // A check of the files pCheck lists, queued as a path is.
+    void EnqueueCheck(std::shared_ptr<const CCheckList> pCheck);
 
     // The window is going away: drop what is queued, stop the job in hand at its
     // next chunk or entry without showing anything more, drop every file in
@@ -48,6 +51,10 @@ public:
     // Worker thread only: hashes the file that pszPath names, or every file in
     // the folder it names and in all its sub-folders.
     void HashPath(const char* pszPath);
+    // Worker thread only: hashes the files pCheck lists, in its order, as a drop
+    // of them would, except that a file that is missing or fails is counted, not
+    // given a box; then one box tells how the check went.
+    void CheckFiles(std::shared_ptr<const CCheckList> pCheck);
 
     // How a job's files are read: many at once, by a reader thread beside the
     // worker (the default) or by the worker's own thread; or one at a time, the
@@ -73,15 +80,15 @@ public:
 private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);
 
-    // The walk that hashes one file at a time.
-    void HashFilesOneByOne(const char* pszPath);
+    // The walk that hashes one file at a time, of pszPath or of pCheck's list.
+    void HashFilesOneByOne(const char* pszPath, const CCheckList* pCheck);
     // A failure is reported to the user; the walk goes on either way.
     void HashFile(const CFileFind& entry);
     // Feeds the whole content to pContext while the progress bar follows; the
     // errno of a failure, or 0.
     int HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext);
-    // The walk that keeps many files in flight.
-    void HashManyFiles(const char* pszPath);
+    // The walk that keeps many files in flight, of pszPath or of pCheck's list.
+    void HashManyFiles(const char* pszPath, const std::shared_ptr<const CCheckList>& pCheck);
 
     std::shared_ptr<WindowOps> m_pOps;
     JobQueue m_jobQueue;

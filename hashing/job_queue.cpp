@@ -1,12 +1,15 @@
 #include "hashing/job_queue.h"
 
+#include "hashing/check_list.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 void FreeHashJob(HashJob* pJob)
 {
     free(pJob->pszPath);
-    free(pJob);
+    delete pJob;
 }
 
 JobQueue::~JobQueue()
@@ -17,7 +20,17 @@ JobQueue::~JobQueue()
 
 void JobQueue::EnqueuePath(const char* pszPath)
 {
-    HashJob* pJob = static_cast<HashJob*>(malloc(sizeof(HashJob)));
+    Enqueue(pszPath, nullptr);
+}
+
+void JobQueue::EnqueueCheck(std::shared_ptr<const CCheckList> pCheck)
+{
+    Enqueue("", std::move(pCheck));
+}
+
+void JobQueue::Enqueue(const char* pszPath, std::shared_ptr<const CCheckList> pCheck)
+{
+    HashJob* pJob = new (std::nothrow) HashJob;
     char* pszCopy = strdup(pszPath);
     if (!pJob || !pszCopy)
     {
@@ -26,6 +39,7 @@ void JobQueue::EnqueuePath(const char* pszPath)
         abort();
     }
     pJob->pszPath = pszCopy;
+    pJob->pCheck = std::move(pCheck);
     {
         std::lock_guard<std::mutex> lock(m_jobLock);
         if (!m_bClosed)

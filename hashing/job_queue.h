@@ -7,14 +7,20 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-// One queued path. The record and its copy of the path come from the C
-// library's allocator; whoever takes a job frees it with FreeHashJob.
+class CCheckList;
+
+// One queued path, or a list of files to check. Whoever takes a job frees it
+// with FreeHashJob.
 struct HashJob
 {
-    char* pszPath;
+    char* pszPath; // the C library's copy; empty for a check
+    // Shared with the reader thread, which may still hold it when a closing
+    // window drops the job.
+    std::shared_ptr<const CCheckList> pCheck;
 };
 
 void FreeHashJob(HashJob* pJob);
@@ -29,12 +35,16 @@ public:
 
     // Copies pszPath, which may be empty; the caller's buffer is not kept.
     void EnqueuePath(const char* pszPath);
+    // A check of the files pCheck lists; it waits its turn as a path does.
+    void EnqueueCheck(std::shared_ptr<const CCheckList> pCheck);
     // Waits for a job and takes the newest. nullptr once the queue is closed.
     HashJob* TakeJob();
     // For good: wakes the taker, and drops what is queued now or later.
     void Close();
 
 private:
+    void Enqueue(const char* pszPath, std::shared_ptr<const CCheckList> pCheck);
+
     std::mutex m_jobLock;
     std::condition_variable m_hJobEvent; // signalled while jobs wait
     std::vector<HashJob*> m_jobList;     // the newest at the back

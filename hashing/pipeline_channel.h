@@ -21,9 +21,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class CCheckList;
 
 // One fact about one walk item; items are numbered from 0 in walk order.
 struct WalkNews
@@ -44,8 +47,9 @@ struct WalkNews
     unsigned char* pData = nullptr; // a buffer of the channel's, kBufferSize long
     size_t nSize = 0;
     bool bLast = false;
-    std::string path; // kWalked: what the current-file field shows
-    std::string name; // kWalked: what the result line shows
+    std::string path;     // kWalked: what the current-file field shows
+    std::string realPath; // kWalked: a file's path as the window keeps it (CFileFind::GetRealPath)
+    std::string name;     // kWalked: what the result line shows
 };
 
 class CPipelineChannel
@@ -65,6 +69,9 @@ public:
         size_t nMostFiles;  // open or being hashed at once
         BatchMode batching; // how reads go to the system
         ReadPlanChoice plan;
+        // A check walks these files in place of path; the reading side holds it
+        // until it is done, past a job dropped under it.
+        std::shared_ptr<const CCheckList> pCheck;
     };
     // The hashing side: a new job, which the reading side's own thread takes
     // when bReaderThread. The last job has ended.

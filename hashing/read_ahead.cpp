@@ -48,14 +48,17 @@ CReadAhead::~CReadAhead()
     Abort();
 }
 
-void CReadAhead::Start(const char* pszPath)
+void CReadAhead::Start(const char* pszPath, const CCheckList* pCheck)
 {
-    m_walk.Start(pszPath);
+    if (pCheck)
+        m_walk.Start(pCheck);
+    else
+        m_walk.Start(pszPath);
 }
 
-void CReadAhead::Run(const char* pszPath)
+void CReadAhead::Run(const char* pszPath, const CCheckList* pCheck)
 {
-    Start(pszPath);
+    Start(pszPath, pCheck);
     while (!m_bDone)
     {
         if (Step())
@@ -152,6 +155,7 @@ bool CReadAhead::WalkToNextFile()
         const CFileFind& search = m_walk.Current();
         Send(WalkNews::kWalked, m_nItems);
         m_news.back().path = search.GetFilePath();
+        m_news.back().realPath = search.GetRealPath();
         m_news.back().name = search.GetFileName();
         m_inFlight.push_back(File{m_nItems++, search.GetFoundFile()});
         ++m_nFilesWalked;

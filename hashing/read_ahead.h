@@ -42,12 +42,12 @@ public:
                ReadPlanChoice plan = {});
     ~CReadAhead(); // gives back what it holds
 
-    // Reads the job on pszPath to its end, waiting for the hashing side as
-    // needed; returns early once the job is stopped.
-    void Run(const char* pszPath);
+    // Reads the job on pszPath, or on the files pCheck lists, to its end, waiting
+    // for the hashing side as needed; returns early once the job is stopped.
+    void Run(const char* pszPath, const CCheckList* pCheck = nullptr);
 
     // For a job whose two sides share one thread: Start, then Step until Done.
-    void Start(const char* pszPath);
+    void Start(const char* pszPath, const CCheckList* pCheck = nullptr);
     // One batch, without waiting; false when nothing could be done until the
     // hashing side gets on.
     bool Step();

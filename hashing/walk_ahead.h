@@ -4,6 +4,10 @@
 // user should hear of. A path or folder that names nothing a walk lists, or may
 // not be entered, is passed over in silence.
 //
+// A check's walk goes down a list of files instead (hashing/check_list.h): one
+// step for each listed file, in the list's order, and every one that cannot be
+// had is reported, a missing one too, and a folder, which is no listed file.
+//
 // The walk keeps one search per folder level on the heap, so depth costs no
 // stack. It belongs to one thread, as its searches do (framework/file_find.h);
 // so do the entries it keeps for later.
@@ -11,9 +15,12 @@
 
 #include "framework/file_find.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CCheckList;
 
 class CWalkAhead
 {
@@ -31,6 +38,8 @@ public:
 
     // Starts over on pszPath: a file, or a folder to walk.
     void Start(const char* pszPath);
+    // Starts over on the files pList names, which outlives the walk.
+    void Start(const CCheckList* pList);
     // The next file or unlisted folder.
     Step Next();
     // After kUnlisted: the next Next tries that listing again instead of moving
@@ -53,6 +62,11 @@ private:
     // Lists the queued path, or the folder that the deepest level has current;
     // kFile when it is listed, or passed over in silence.
     Step List();
+    // The next listed file of a check.
+    Step NextListed();
+    // Makes path the current entry of its folder's listing, listing the folder
+    // unless it is the one listed last; false when it is not met further on.
+    bool FindInListing(const std::string& path);
 
     std::vector<std::unique_ptr<Level>> m_levels;
     std::string m_start;
@@ -60,4 +74,11 @@ private:
     bool m_bRetry = false;   // the last unlisted folder is to be tried again
     std::string m_unlistedPath;
     int m_nUnlistedError = 0;
+    const CCheckList* m_pList = nullptr;
+    size_t m_iListed = 0; // the list's next entry
+    // A check's levels: the listing of the folder of the files last listed, and
+    // after it a file looked up on its own (m_bSingle), dropped at the next step.
+    std::string m_listedFolder;
+    bool m_bListing = false;
+    bool m_bSingle = false;
 };

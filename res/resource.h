@@ -4,10 +4,17 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_MAIN_DIALOG 102
+#define IDS_CHECK_CLIPBOARD 103
+#define IDS_CHECK_FILE 104
+#define IDS_SAVE_RESULTS 105
 #define IDR_MAINFRAME 128
 #define IDI_GAME_ICON 130
 
+// System-menu commands: the system keeps the low four bits, and its own start at 0xF000.
 #define IDM_ABOUTBOX 0x0010
+#define IDM_CHECK_CLIPBOARD 0x0020
+#define IDM_CHECK_FILE 0x0030
+#define IDM_SAVE_RESULTS 0x0040
 
 #define IDC_RESULT_EDIT 1000
 #define IDC_CURRENT_FILE 1001

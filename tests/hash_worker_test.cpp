@@ -1,5 +1,6 @@
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
+#include "hashing/result_shown.h"
 #include "res/resource.h"
 #include "tests/descriptor_limit.h"
 
@@ -29,8 +30,6 @@ using Record = RecordingOps::Record;
 
 const std::string kStatus = "所有任务都已经完成";
 const std::string kSpace = "\u3000";
-// The worker's word to the dialog that a result line is written.
-const std::string kResultShown = "Notify 0 " + std::to_string(WM_RESULT_SHOWN) + " 0";
 
 std::string Md5Hex(const std::string& data)
 {
@@ -49,6 +48,15 @@ std::string Pattern(size_t nSize)
     for (size_t i = 0; i < nSize; ++i)
         data[i] = static_cast<char>((i * 7 + i / 251) % 251);
     return data;
+}
+
+// The worker's word to the dialog that a result line is written, with the
+// file's digest and path for the dialog's store.
+std::string ResultShown(const std::string& data, const std::string& path)
+{
+    unsigned char digest[16];
+    EVP_Digest(data.data(), data.size(), digest, nullptr, EVP_md5(), nullptr);
+    return "Notify 0 " + std::to_string(WM_RESULT_SHOWN) + " 0 " + PackResultShown(digest, path);
 }
 
 std::string ResultLine(const std::string& data, const std::string& name)
@@ -175,7 +183,7 @@ TEST_F(HashWorkerTest, OneFileReportsInTheFixedOrder)
             c.progressDuringRead,
             {"SetPos 1004 0", "ExSetSel 1000 -1 -1", "ReplaceSel 1000 0 " + ResultLine(data, name)},
             // The dialog is told of the line after it and before the status text.
-            {kResultShown},
+            {ResultShown(data, PathOf(name))},
             ShowCurrentFile(kStatus),
         });
         EXPECT_EQ(Describe(records), expected) << c.nSize;

@@ -12,6 +12,7 @@
 #include "ui/title.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -72,6 +73,20 @@ BOOL CKelomd5Dlg::OnInitDialog()
 
     if (CMenu* pSysMenu = GetSystemMenu(FALSE))
     {
+        // The checks and the saving in a group of their own, so the menu still
+        // ends with the About item after its separator.
+        bool bSeparated = false;
+        for (const auto& [nID, nText] : {std::pair{IDM_CHECK_CLIPBOARD, IDS_CHECK_CLIPBOARD},
+                                         std::pair{IDM_CHECK_FILE, IDS_CHECK_FILE},
+                                         std::pair{IDM_SAVE_RESULTS, IDS_SAVE_RESULTS}})
+        {
+            const std::string strText = AfxLoadString(nText);
+            if (strText.empty())
+                continue;
+            if (!std::exchange(bSeparated, true))
+                pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, nID, strText.c_str());
+        }
         std::string strAboutMenu = AfxLoadString(IDS_ABOUTBOX);
         if (!strAboutMenu.empty())
         {
@@ -129,6 +144,15 @@ void CKelomd5Dlg::OnSysCommand(UINT nID, LPARAM lParam)
         dlgAbout.DoModal();
         break;
     }
+    case IDM_CHECK_CLIPBOARD:
+        OnCheckClipboard();
+        break;
+    case IDM_CHECK_FILE:
+        OnCheckFile();
+        break;
+    case IDM_SAVE_RESULTS:
+        OnSaveResults();
+        break;
     case SC_CLOSE:
         ConfirmExit();
         break;

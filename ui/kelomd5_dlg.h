@@ -10,6 +10,7 @@
 #include "framework/dialog.h"
 #include "framework/gdi.h"
 #include "hashing/hash_worker.h"
+#include "hashing/result_store.h"
 #include "ui/anchor_layout.h"
 #include "ui/copy_state.h"
 
@@ -39,6 +40,13 @@ protected:
     void OnCopy();
     void ConfirmExit();
     LRESULT OnResultShown(WPARAM wParam, LPARAM lParam);
+    // The system menu's checks and saving (kelomd5_dlg_check.cpp).
+    void OnCheckClipboard();
+    void OnCheckFile();
+    void OnSaveResults();
+    // A result line now in the pane (WM_RESULT_SHOWN's wParam and result): kept
+    // for the checks and the saving, and marked when a check found it wrong.
+    void KeepResult(WPARAM wParam, const char* pResult);
 
     DECLARE_MESSAGE_MAP()
 
@@ -56,4 +64,5 @@ private:
     CFont m_fontResult; // the pane's; the dialog outlives its window
     // A CopyState; window thread only, so it tells what the pane shows.
     int m_nCopyState = STATE_NOTHING_HASHED;
+    CResultStore m_results; // every result line shown, for checking and saving
 };

@@ -39,9 +39,10 @@ void CKelomd5Dlg::ConfirmExit()
     CDialog::OnOK();
 }
 
-LRESULT CKelomd5Dlg::OnResultShown(WPARAM, LPARAM)
+LRESULT CKelomd5Dlg::OnResultShown(WPARAM wParam, LPARAM lParam)
 {
     m_nCopyState = CopyStateAfterHash(m_nCopyState);
+    KeepResult(wParam, reinterpret_cast<const char*>(lParam));
     return 0;
 }
 

@@ -630,6 +630,11 @@ BOOL CFileFind::IsDirectory() const
     return m_pImpl && m_pImpl->HasCurrent() && (m_pImpl->Flags() & kDir);
 }
 
+const char* CFileFind::GetRealPath() const
+{
+    return GetFilePath();
+}
+
 const char* CFileFind::GetFilePath() const
 {
     if (!m_pImpl || !m_pImpl->HasCurrent())

@@ -47,3 +47,8 @@ void CRichEditCtrl::LimitText(long)
 {
     // The pane here holds text of any length.
 }
+
+void CRichEditCtrl::MarkLine(long nLine, COLORREF cr)
+{
+    Pane(m_hWnd)->MarkLine(nLine, QColor(cr & 0xFF, (cr >> 8) & 0xFF, (cr >> 16) & 0xFF));
+}

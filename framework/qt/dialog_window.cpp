@@ -12,6 +12,7 @@
 #include "framework/shell.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
@@ -346,8 +347,36 @@ void DialogWindow::keyPressEvent(QKeyEvent* pEvent)
             return;
         }
         break;
+    case Qt::Key_Space:
+        // As on Windows, where it opens the menu at the window's corner; a
+        // desktop that takes the keys for its own window menu never sends them.
+        if (pEvent->modifiers() == Qt::AltModifier && m_handle.pSystemMenu)
+        {
+            PopUpSystemMenu();
+            return;
+        }
+        break;
+    case Qt::Key_F10:
+        // The context menu's keys, as on Windows: the control with the focus
+        // shows its own, and the others leave it to the dialog, whose context
+        // menu is the system menu.
+        if (pEvent->modifiers() == Qt::ShiftModifier)
+        {
+            QWidget* pTarget = focusWidget() ? focusWidget() : this;
+            const QPoint pos = pTarget->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, pTarget->mapToGlobal(pos));
+            QCoreApplication::sendEvent(pTarget, &event);
+            return;
+        }
+        break;
     }
     QWidget::keyPressEvent(pEvent);
+}
+
+void DialogWindow::PopUpSystemMenu(const QPoint* pGlobalPos)
+{
+    ::PopUpSystemMenu(this, m_systemMenuItems, pGlobalPos ? *pGlobalPos : mapToGlobal(QPoint(0, 0)),
+                      [this](UINT_PTR nID) { m_pDialog->WindowProc(WM_SYSCOMMAND, nID, 0); });
 }
 
 void DialogWindow::SendSize()
@@ -391,8 +420,8 @@ void DialogWindow::paintEvent(QPaintEvent* pEvent)
 void DialogWindow::contextMenuEvent(QContextMenuEvent* pEvent)
 {
     pEvent->accept();
-    PopUpSystemMenu(this, m_systemMenuItems, pEvent->globalPos(),
-                    [this](UINT_PTR nID) { m_pDialog->WindowProc(WM_SYSCOMMAND, nID, 0); });
+    const QPoint globalPos = pEvent->globalPos();
+    PopUpSystemMenu(&globalPos);
 }
 
 void DialogWindow::dragEnterEvent(QDragEnterEvent* pEvent)

@@ -57,6 +57,8 @@ private:
     void SendSize();
     // The program's minimum tracking size, asked for afresh (it covers the frame).
     void UpdateMinimumSize();
+    // At the point given, or else at the window's top-left corner.
+    void PopUpSystemMenu(const QPoint* pGlobalPos = nullptr);
 
     CWnd* const m_pDialog;
     const bool m_bResizable;

@@ -207,6 +207,7 @@ void ResultsView::AppendToStore(std::string_view text)
 void ResultsView::CutLinesFrom(qsizetype nLine)
 {
     m_lines.resize(static_cast<size_t>(nLine));
+    m_marks.erase(m_marks.lower_bound(nLine), m_marks.end());
     // Lines lie in the blocks in their order, so what follows the last line
     // kept is free.
     const char* pKeptEnd = nullptr;
@@ -374,6 +375,22 @@ void ResultsView::TextAppended(bool bFollow, qsizetype nFirstChanged)
     if (nFirstChanged <= pVertical->value() + VisibleRows())
         viewport()->update();
     emit TextChanged();
+}
+
+void ResultsView::MarkLine(qsizetype nLine, const QColor& color)
+{
+    if (nLine < 0 || nLine >= LineCount())
+        return;
+    m_marks[nLine] = color;
+    const qsizetype nRow = nLine - verticalScrollBar()->value();
+    if (nRow >= 0 && nRow <= VisibleRows())
+        viewport()->update();
+}
+
+QColor ResultsView::LineMark(qsizetype nLine) const
+{
+    const auto mark = m_marks.find(nLine);
+    return mark == m_marks.end() ? QColor() : mark->second;
 }
 
 // ---- selection
@@ -585,6 +602,15 @@ void ResultsView::paintEvent(QPaintEvent* pEvent)
         const QTextLine line = pLayout->lineAt(0);
         const qreal nTextWidth = line.naturalTextWidth();
         QList<QTextLayout::FormatRange> selections;
+        // A marked line's colour goes first, so a selection shows over it.
+        if (const auto mark = m_marks.find(nLine); mark != m_marks.end())
+        {
+            QTextLayout::FormatRange range;
+            range.start = 0;
+            range.length = static_cast<int>(m_lines[static_cast<size_t>(nLine)].nUnits);
+            range.format.setForeground(mark->second);
+            selections.append(range);
+        }
         if (HasSelection() && nLine >= from.nLine && nLine <= to.nLine)
         {
             const qsizetype nStart = nLine == from.nLine ? from.nColumn : 0;

@@ -11,11 +11,13 @@
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
+#include <QColor>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +64,12 @@ public:
     long Length() const { return static_cast<long>(m_nTotalUnits); }
     // Lines, the last one empty after a final line break.
     qsizetype LineCount() const { return static_cast<qsizetype>(m_lines.size()); }
+
+    // Line nLine's text drawn in the colour given, the text itself unchanged;
+    // a mark goes with its line when the text from that line on is replaced.
+    void MarkLine(qsizetype nLine, const QColor& color);
+    // The line's mark; an invalid colour when it has none.
+    QColor LineMark(qsizetype nLine) const;
 
 signals:
     void TextChanged();
@@ -155,6 +163,9 @@ private:
     uint32_t m_nLastCells = 0; // of the last line
     bool m_bMeasureWidest = false;
     int m_nContentWidth = 0;
+
+    // Few lines have a mark.
+    std::map<qsizetype, QColor> m_marks;
 
     TextPos m_anchor;
     TextPos m_caret;

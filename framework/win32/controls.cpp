@@ -109,3 +109,34 @@ void CRichEditCtrl::LimitText(long nChars)
 {
     SendMessageA(m_hWnd, EM_EXLIMITTEXT, 0, nChars);
 }
+
+void CRichEditCtrl::MarkLine(long nLine, COLORREF cr)
+{
+    const LRESULT nStart = SendMessageA(m_hWnd, EM_LINEINDEX, nLine, 0);
+    if (nStart < 0)
+        return;
+    const LRESULT nLength = SendMessageA(m_hWnd, EM_LINELENGTH, nStart, 0);
+    // An empty selection's format would be the one new text takes.
+    if (nLength <= 0)
+        return;
+    // The colour goes on the line's characters through a selection of them,
+    // the user's selection and view put back around it with drawing held off,
+    // as when a line is appended. The line break keeps its colour, so text
+    // that arrives after a marked last line does not take it on.
+    CHARRANGE kept = {0, 0};
+    SendMessageA(m_hWnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+    POINT scroll = {0, 0};
+    SendMessageA(m_hWnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    CHARRANGE line = {static_cast<LONG>(nStart), static_cast<LONG>(nStart + nLength)};
+    SendMessageA(m_hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&line));
+    CHARFORMATA format = {};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_COLOR;
+    format.crTextColor = cr;
+    SendMessageA(m_hWnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    SendMessageA(m_hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+    SendMessageA(m_hWnd, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}

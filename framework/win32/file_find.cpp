@@ -232,8 +232,9 @@ struct CFileFind::Impl
     WIN32_FIND_DATAW next; // read ahead, so FindNextFile can tell whether more follow
     bool bCurrent = false;
     bool bNext = false;
-    std::string name;         // the current entry's name, for display
-    mutable std::string path; // its path, for display
+    std::string name;             // the current entry's name, for display
+    mutable std::string path;     // its path, for display
+    mutable std::string realPath; // its real path, in the program's form
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -532,6 +533,19 @@ const char* CFileFind::GetFilePath() const
         return "";
     m_pImpl->path = DisplayText(m_pImpl->EntryPath());
     return m_pImpl->path.c_str();
+}
+
+const char* CFileFind::GetRealPath() const
+{
+    if (!m_pImpl || !m_pImpl->bCurrent)
+        return "";
+    std::wstring path = m_pImpl->EntryPath();
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        path = L"\\\\" + path.substr(8);
+    else if (path.compare(0, 4, L"\\\\?\\") == 0)
+        path = path.substr(4);
+    m_pImpl->realPath = NarrowPath(path);
+    return m_pImpl->realPath.c_str();
 }
 
 const char* CFileFind::GetFileName() const

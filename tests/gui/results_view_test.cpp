@@ -306,6 +306,38 @@ private slots:
                  bytes.mid(1));
     }
 
+    // A marked line is drawn in its colour, the others as before; the text does
+    // not change, and a mark goes with its line when the text is replaced.
+    void marksColourTheirLinesOnly()
+    {
+        ResultsView& view = View();
+        const QString text = view.Text();
+        view.MarkLine(1, QColor(0xC0, 0, 0));
+        view.MarkLine(7, QColor(0xC0, 0, 0)); // no such line
+        QCOMPARE(view.Text(), text);
+        QCOMPARE(view.LineCount(), qsizetype(4));
+        const QImage image = view.viewport()->grab().toImage();
+        auto redPixels = [&](long nLineStart)
+        {
+            const QRect row = view.CursorRect(nLineStart);
+            int nRed = 0;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    const QColor c = image.pixelColor(x, y);
+                    nRed += c.red() > 120 && c.green() < 60 && c.blue() < 60;
+                }
+            return nRed;
+        };
+        QVERIFY(redPixels(0) == 0);
+        QVERIFY(redPixels(43) > 50);
+        QVERIFY(redPixels(43 + 41) == 0);
+
+        view.SetText("");
+        view.AppendText(Line(1, "a") + Line(2, "b"));
+        QVERIFY(!view.LineMark(1).isValid());
+    }
+
     void millionLinesAreKeptAndCopiedWhole()
     {
         const int kLines = 1000000;

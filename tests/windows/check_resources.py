@@ -413,8 +413,8 @@ class StringTable(unittest.TestCase):
 # ---- The executable itself ---------------------------------------------------
 
 # What every Windows system has: a copy of the program needs nothing beside it.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "shell32.dll",
-               "msvcrt.dll", "advapi32.dll", "ole32.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
+               "shell32.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll"}
 
 
 class Executable(unittest.TestCase):

@@ -280,6 +280,116 @@ void SysCommand(char** args)
     throw UsageError{};
 }
 
+// Opens the system menu as Alt+Space does and picks the item whose access key
+// is KEY, as typed in the open menu: the menu is the program's own, items and all.
+void Menu(char** args)
+{
+    if (strlen(args[0]) != 1)
+        throw UsageError{};
+    HWND hMain = Main();
+    Post(hMain, WM_SYSCOMMAND, SC_KEYMENU, L' ');
+    // The menu's own loop reads the keys; give it a moment to be up.
+    Sleep(500);
+    const WPARAM vk = WPARAM(toupper(static_cast<unsigned char>(args[0][0])));
+    const UINT scan = MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_VSC);
+    Post(hMain, WM_KEYDOWN, vk, LPARAM(1 | (scan << 16)));
+    Post(hMain, WM_KEYUP, vk, LPARAM(1 | (scan << 16) | (3u << 30)));
+}
+
+// A common dialog that the main window owns: a box with a file name field.
+HWND FindFileDialog()
+{
+    HWND hBox = FindBox();
+    if (hBox == nullptr)
+        return nullptr;
+    for (int id : {0x47C, 0x480}) // cmb13, edt1
+        if (GetDlgItem(hBox, id) != nullptr)
+            return hBox;
+    return nullptr;
+}
+
+// Waits for the open or save dialog, prints its caption and the name it offers,
+// types PATH over that name and presses its default button, as Enter does.
+void FileDialog(char**)
+{
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 4)
+        throw UsageError{};
+    const std::wstring path = argv[2];
+    const int timeoutMs = _wtoi(argv[3]);
+    LocalFree(argv);
+    HWND hDialog = nullptr;
+    if (!WaitFor(timeoutMs, [&] { return (hDialog = FindFileDialog()) != nullptr; }))
+        Fail("no file dialog");
+    HWND hName = GetDlgItem(hDialog, 0x47C);
+    if (hName == nullptr)
+        hName = GetDlgItem(hDialog, 0x480);
+    Print(Text(hDialog) + L"\n" + Text(hName) + L"\n");
+    Send(hName, WM_SETTEXT, 0, LPARAM(path.c_str()));
+    Post(GetDlgItem(hDialog, IDOK), BM_CLICK, 0, 0);
+    // Saving over a file: the dialog asks first, and the user agrees.
+    bool asked = false;
+    if (!WaitFor(timeoutMs,
+                 [&]
+                 {
+                     BoxSearch search{hDialog, nullptr};
+                     EnumWindows(MatchBox, LPARAM(&search));
+                     if (search.found != nullptr && !asked)
+                     {
+                         asked = true;
+                         Post(search.found, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                              LPARAM(GetDlgItem(search.found, IDYES)));
+                     }
+                     return !IsWindow(hDialog);
+                 }))
+        Fail("file dialog still open");
+}
+
+// The pane's rows of pixels that hold red, as the screen shows them: the
+// text of a result line that a check marked. The pane must not be covered.
+void RedRows(char**)
+{
+    HWND hPane = Control(kResultEdit);
+    RECT rc;
+    GetClientRect(hPane, &rc);
+    MapWindowPoints(hPane, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    HDC hScreen = GetDC(nullptr);
+    HDC hMemory = CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, width, height);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    BitBlt(hMemory, 0, 0, width, height, hScreen, rc.left, rc.top, SRCCOPY);
+    SelectObject(hMemory, hOld);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<unsigned char> pixels(size_t(width) * height * 4);
+    GetDIBits(hMemory, hBitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    ReleaseDC(nullptr, hScreen);
+    int rows = 0;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned char* p = &pixels[(size_t(y) * width + x) * 4]; // B G R X
+            if (p[2] > 120 && p[1] < 60 && p[0] < 60)
+            {
+                ++rows;
+                break;
+            }
+        }
+    }
+    printf("%d\n", rows);
+}
+
 // A key posted to the focused control passes through the dialog's message loop and
 // IsDialogMessage, as a typed key does; with nothing focused it goes to the dialog.
 void Key(char** args)
@@ -662,6 +772,9 @@ const Command kCommands[] = {
     {"click", 1, "ID", Click},
     {"syscommand", 1, "close|about|minimize|maximize|restore", SysCommand},
     {"key", 1, "esc|enter", Key},
+    {"menu", 1, "ACCESS_KEY", Menu},
+    {"file-dialog", 2, "PATH TIMEOUT_MS", FileDialog},
+    {"red-rows", 0, "", RedRows},
     {"box", 1, "TIMEOUT_MS", Box},
     {"answer", 2, "ok|cancel TIMEOUT_MS", Answer},
     {"select-and-copy-until", 2, "N TIMEOUT_MS", SelectAndCopyUntil},

@@ -579,6 +579,119 @@ class Pane(FileTree):
         self.assertGreater(rounds, 0, "nothing was selected while the pane filled")
 
 
+NOTHING_ON_CLIPBOARD = "剪贴板里没有找到像 MD5 的东西哦\r\n先复制一个 32 位的 MD5 再来找我吧~"
+
+
+def md5(path):
+    return subprocess.run(["md5sum", "--", path], capture_output=True,
+                          check=True).stdout[:32].decode()
+
+
+class ClipboardOwner:
+    """Holds the X clipboard with a text, as a browser does once text is copied."""
+
+    def __init__(self, test, text):
+        self.process = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.process.stdin.write(text.encode())
+        self.process.stdin.close()
+        test.addCleanup(self.process.wait)
+        test.addCleanup(self.process.kill)
+        time.sleep(0.5)  # until it owns the selection
+
+
+class Checks(FileTree):
+    """The system menu's checks and saving, picked with the keyboard in the real
+    menu, with the common dialogs typed into."""
+
+    def test_clipboard_digest_against_the_results(self):
+        root = self.make_tree({"校验/a.txt": b"aaa", "校验/b.txt": b"bbb"})
+        b = os.path.join(root, "校验", "b.txt")
+        program = Program(self, f'"{windows_path(os.path.join(root, "校验"))}"')
+        program.pane_after(2)
+        ClipboardOwner(self, f"下载页：MD5: {md5(b).upper()}，请核对")
+        driver("menu", "v")
+        caption, text, buttons = program.box()
+        self.assertEqual((caption, buttons), (TITLE, "[buttons] 确定"))
+        self.assertIn("找到了", text)
+        self.assertIn("b.txt", text)
+        self.assertNotIn("a.txt", text)
+        driver("answer", "ok", WAIT_MS)
+
+        ClipboardOwner(self, "这里没有摘要 1234")
+        driver("menu", "v")
+        self.assertEqual(program.box()[1], NOTHING_ON_CLIPBOARD)
+        driver("answer", "ok", WAIT_MS)
+
+    def test_saved_results_checked_after_one_file_changes_and_one_goes(self):
+        names = ["same.txt", "p²q.txt", "한국어.txt", "😀.txt"]
+        root = self.make_tree({f"校验/{name}": name.encode() * 3 for name in names})
+        folder = os.path.join(root, "校验")
+        program = Program(self, f'"{windows_path(folder)}"')
+        program.pane_after(len(names))
+
+        saved = os.path.join(folder, "校验.md5")
+        driver("menu", "e")
+        offered = driver("file-dialog", windows_path(saved), WAIT_MS).split("\n")
+        self.assertEqual(offered[1], "校验.md5", "the name offered")
+        caption, text, _ = program.box()
+        self.assertTrue(text.startswith("我成功的保存了所有的结果"), text)
+        driver("answer", "ok", WAIT_MS)
+        self.assertEqual(program.exit_text("button")[1], EXIT_TEXTS[2])
+        driver("answer", "cancel", WAIT_MS)
+
+        # Every real name, relative to the saved file, which md5sum reads too.
+        with open(saved, encoding="utf-8") as f:
+            listed = sorted(f.read().splitlines())
+        self.assertEqual(listed, sorted(f"{md5(os.path.join(folder, name))}  {name}"
+                                        for name in names))
+        checked = subprocess.run(["md5sum", "-c", "校验.md5"], cwd=folder, capture_output=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout.decode())
+
+        with open(os.path.join(folder, "한국어.txt"), "ab") as f:
+            f.write(b"changed")
+        os.remove(os.path.join(folder, "😀.txt"))
+        self.assertEqual(driver("red-rows"), "0\n")
+        driver("menu", "f")
+        driver("file-dialog", windows_path(saved), WAIT_MS)
+        caption, text, _ = program.box()
+        self.assertEqual(caption, "kelomd5")
+        lines = text.split("\r\n")
+        self.assertIn("对上了：2 个", lines)
+        self.assertIn("对不上：1 个", lines)
+        self.assertIn("找不到或读不了：1 个", lines)
+        self.assertIn("对不上　???.txt", lines)
+        self.assertIn("找不到　??.txt", lines)
+        driver("answer", "ok", WAIT_MS)
+        # The three files still there were hashed again; the changed one is marked.
+        program.pane_after(len(names) + 3)
+        self.assertGreater(int(driver("red-rows")), 0)
+
+    def test_failed_save_names_the_reason_and_keeps_the_old_file(self):
+        root = self.make_tree({"a.txt": b"a", "results.md5": b"old\n"})
+        kept = os.path.join(root, "results.md5")
+        program = Program(self, f'"{windows_path(os.path.join(root, "a.txt"))}"')
+        program.pane_after(1)
+        holder = subprocess.Popen(["wine", DRIVER, "lock", windows_path(kept), "60000"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), b"locked\n")
+        driver("menu", "e")
+        driver("file-dialog", windows_path(kept), WAIT_MS)
+        caption, text, _ = program.box()
+        self.assertEqual(caption, TITLE)
+        self.assertTrue(text.startswith("呜呜，没能保存下来："), text)
+        self.assertTrue(text.endswith("原来的文件没有被改动哦"), text)
+        driver("answer", "ok", WAIT_MS)
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(), b"old\n")
+        self.assertEqual(sorted(os.listdir(root)), ["a.txt", "results.md5"])
+        self.assertEqual(program.exit_text("button")[1], EXIT_TEXTS[1])
+        driver("answer", "cancel", WAIT_MS)
+
+
 def write_png(path, width, height, rgb_rows):
     def chunk(kind, data):
         body = kind + data

@@ -326,4 +326,63 @@ TEST(Pane, CopyPutsThePanesTextOnTheClipboardInBothForms)
         EXPECT_EQ(ClipboardText<wchar_t>(CF_UNICODETEXT), expected);
     }
 }
+
+// The colour of the character at nPosition.
+COLORREF ColorAt(HWND hPane, long nPosition)
+{
+    CHARRANGE one = {nPosition, nPosition + 1};
+    SendMessageA(hPane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+    CHARFORMATA format = {};
+    format.cbSize = sizeof format;
+    SendMessageA(hPane, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return (format.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : format.crTextColor;
+}
+
+TEST(Pane, MarkedLinesChangeColourAndNothingElse)
+{
+    PaneWindow window;
+    ControlOps controls(window.Parent());
+    NoPacing thread;
+    BatchedOps channel;
+    channel.Attach(&controls, &thread);
+    channel.Open();
+    std::string text;
+    for (int n = 0; n < 100; ++n)
+        text += Line(n);
+    AppendFromWorker(&channel, text);
+    channel.ApplyPending();
+
+    SendMessageA(window.Pane(), WM_VSCROLL, SB_TOP, 0);
+    SendMessageA(window.Pane(), WM_VSCROLL, SB_LINEDOWN, 0);
+    CHARRANGE selected = {70, 90};
+    SendMessageA(window.Pane(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+    CRichEditCtrl pane;
+    pane.m_hWnd = window.Pane();
+    const COLORREF kRed = RGB(0xC0, 0, 0);
+    for (long nLine : {2L, 60L, 99L, 100L})
+        pane.MarkLine(nLine, kRed);
+    PaneWindow::Pump();
+    EXPECT_EQ(SendMessageA(window.Pane(), EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+    const CHARRANGE now = window.Selection();
+    EXPECT_EQ(now.cpMin, selected.cpMin);
+    EXPECT_EQ(now.cpMax, selected.cpMax);
+    EXPECT_EQ(window.Text(), text);
+
+    // A line appended after the marked last one keeps the pane's colour.
+    AppendFromWorker(&channel, Line(100));
+    channel.ApplyPending();
+    auto lineStart = [&](long nLine)
+    { return static_cast<long>(SendMessageA(window.Pane(), EM_LINEINDEX, nLine, 0)); };
+    const COLORREF plain = ColorAt(window.Pane(), lineStart(0));
+    ASSERT_NE(plain, kRed);
+    for (long nLine : {0L, 1L, 2L, 3L, 59L, 60L, 99L, 100L})
+    {
+        const bool bMarked = nLine == 2 || nLine == 60 || nLine == 99;
+        const long nLength = static_cast<long>(Line(0).size()) - 2;
+        EXPECT_EQ(ColorAt(window.Pane(), lineStart(nLine)), bMarked ? kRed : plain) << nLine;
+        EXPECT_EQ(ColorAt(window.Pane(), lineStart(nLine) + nLength - 1), bMarked ? kRed : plain)
+            << nLine;
+    }
+    channel.Close();
+}
 } // namespace

@@ -1,0 +1,333 @@
+// Checking the files a checksum file lists: where a listed name leads, and the
+// job itself through the worker, with a recording back end for the window.
+#include "digest/md5.h"
+#include "framework/recording/recording_ops.h"
+#include "hashing/check_list.h"
+#include "hashing/hash_worker.h"
+#include "hashing/result_shown.h"
+#include "res/resource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Record = RecordingOps::Record;
+
+std::string Hex(const std::string& content)
+{
+    Md5Context context;
+    Md5Init(&context);
+    Md5Update(&context, reinterpret_cast<const unsigned char*>(content.data()),
+              static_cast<int>(content.size()));
+    unsigned char digest[16];
+    Md5Final(&context, digest);
+    std::string hex;
+    for (unsigned char c : digest)
+    {
+        hex += "0123456789abcdef"[c >> 4];
+        hex += "0123456789abcdef"[c & 0x0F];
+    }
+    return hex;
+}
+
+struct Reading
+{
+    const char* pszName;
+    CHashWorker::Reading reading;
+    BatchMode batching;
+};
+
+// clang-format off
+const Reading kWays[] = {
+    {"one file at a time", CHashWorker::kOneFileAtATime, BatchMode::kBatched},
+    {"many files, reader thread, batched reads", CHashWorker::kManyFiles, BatchMode::kBatched},
+    {"many files, reader thread, one call at a time", CHashWorker::kManyFiles, BatchMode::kOneCallAtATime},
+    {"many files, one thread, batched reads", CHashWorker::kManyFilesOneThread, BatchMode::kBatched},
+};
+// clang-format on
+
+class CheckJobTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::mt19937 random(std::random_device{}());
+        m_root = fs::temp_directory_path() / ("kelomd5-check-" + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(m_root));
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(m_root, error);
+    }
+
+    void Write(const std::string& relative, const std::string& content) const
+    {
+        fs::path path = m_root / fs::u8path(relative);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    // The check that a checksum file of text beside the files makes.
+    std::shared_ptr<const CCheckList> CheckOf(const std::string& text) const
+    {
+        return std::make_shared<const CCheckList>(
+            ParseChecksumFile(text), (m_root / "list.md5").string(),
+            [](std::string_view utf8) { return std::string(utf8); }, UnchangedNameText(),
+            kPosixPathStyle);
+    }
+
+    // Every operation of the check, one line each, the word to the dialog after each line included.
+    static std::vector<Record> Run(const Reading& reading,
+                                   const std::shared_ptr<const CCheckList>& pCheck)
+    {
+        auto pOps = std::make_shared<RecordingOps>();
+        CHashWorker worker(pOps);
+        worker.SetReading(reading.reading, reading.batching);
+        worker.CheckFiles(pCheck);
+        return pOps->Records();
+    }
+
+    static std::vector<std::string> Lines(const std::vector<Record>& records)
+    {
+        std::vector<std::string> lines;
+        for (const Record& r : records)
+            lines.push_back(Describe(r.op));
+        return lines;
+    }
+
+    static std::vector<std::string> Boxes(const std::vector<Record>& records)
+    {
+        std::vector<std::string> boxes;
+        for (const Record& r : records)
+        {
+            if (r.op.kind == WindowOp::MessageBox)
+                boxes.push_back(r.op.text);
+        }
+        return boxes;
+    }
+
+    static std::string Pane(const std::vector<Record>& records)
+    {
+        std::string pane;
+        for (const Record& r : records)
+        {
+            if (r.op.kind == WindowOp::ReplaceSel && r.op.nID == IDC_RESULT_EDIT)
+                pane += r.op.text;
+        }
+        return pane;
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(CheckJobTest, OneBoxAtTheEndCountsAndNamesWhatFailed)
+{
+    Write("a.txt", "alpha");
+    Write("b.txt", "bravo");
+    Write("sub/c 文.txt", "charlie");
+    const std::string text = "# made by hand\n" + Hex("alpha") + "  a.txt\n" + Hex("changed") +
+                             "  b.txt\n" + "MD5 (sub/c 文.txt) = " + Hex("charlie") + "\n" +
+                             Hex("x") + "  missing.txt\n" + Hex("x") + "  sub\n" + "garbage\n" +
+                             Hex("alpha") + " *./sub/../a.txt\n";
+    std::shared_ptr<const CCheckList> pCheck = CheckOf(text);
+
+    std::vector<std::string> expected;
+    for (const Reading& reading : kWays)
+    {
+        SCOPED_TRACE(reading.pszName);
+        std::vector<Record> records = Run(reading, pCheck);
+        // The listed files in the list's order, a line each, as a drop shows them.
+        EXPECT_EQ(Pane(records), Hex("alpha") + "\u3000a.txt\r\n" + Hex("bravo") +
+                                     "\u3000b.txt\r\n" + Hex("charlie") + "\u3000c 文.txt\r\n" +
+                                     Hex("alpha") + "\u3000a.txt\r\n");
+        std::vector<std::string> boxes = Boxes(records);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(
+            boxes[0], "校验完啦~\r\n对上了：3 个\r\n对不上：1 个\r\n找不到或读不了：2 个\r\n"
+                      "看不懂的行：1 行（第 7 行）\r\n\r\n没通过的有：\r\n"
+                      "对不上　b.txt\r\n找不到　missing.txt\r\n读不了　sub（Error : 0x" +
+                          []
+                          {
+                              char sz[16];
+                              snprintf(sz, sizeof sz, "%08x", EISDIR);
+                              return std::string(sz);
+                          }() +
+                          "）");
+        EXPECT_EQ(records.back().op.kind, WindowOp::MessageBox);
+        // The dialog is handed each line's digest and path, and told which line to mark.
+        std::vector<std::string> told;
+        for (const Record& r : records)
+        {
+            const unsigned char* pDigest = nullptr;
+            std::string_view path;
+            if (r.op.kind == WindowOp::Notify && UnpackResultShown(r.op.text, &pDigest, &path))
+                told.push_back(std::to_string(r.op.nSecond) + " " +
+                               fs::path(std::string(path)).lexically_relative(m_root).string());
+        }
+        EXPECT_EQ(told,
+                  (std::vector<std::string>{"0 a.txt", "1 b.txt", "0 sub/c 文.txt", "0 a.txt"}));
+        // Every way of reading sends what the walk that hashes one file at a time sends.
+        if (expected.empty())
+            expected = Lines(records);
+        else
+            EXPECT_TRUE(Lines(records) == expected);
+    }
+}
+
+TEST_F(CheckJobTest, AThousandMissingFilesMakeOneBox)
+{
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += Hex("x") + "  gone" + std::to_string(i) + "\n";
+    Write("here", "here");
+    text += Hex("here") + "  here\n";
+    for (const Reading& reading : kWays)
+    {
+        SCOPED_TRACE(reading.pszName);
+        std::vector<std::string> boxes = Boxes(Run(reading, CheckOf(text)));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].substr(0, boxes[0].find("\r\n\r\n")),
+                  "校验完啦~\r\n对上了：1 个\r\n对不上：0 个\r\n找不到或读不了：1000 个");
+        EXPECT_NE(boxes[0].find("找不到　gone19\r\n……还有 980 个"), std::string::npos);
+    }
+}
+
+TEST_F(CheckJobTest, TheListsOrderIsThePanesWhateverTheFoldersOrder)
+{
+    // Files met in their folder's listing order, against it, twice in a row,
+    // and across folders back and forth.
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+    {
+        names.push_back((i % 2 ? "x/" : "y/") + std::to_string(i));
+        Write(names.back(), "content " + std::to_string(i));
+    }
+    std::vector<std::string> order = names;
+    order.insert(order.end(), names.rbegin(), names.rend());
+    order.push_back(names[3]);
+    order.push_back(names[3]);
+    std::string text;
+    std::string pane;
+    for (const std::string& name : order)
+    {
+        std::string content = "content " + name.substr(2);
+        text += Hex(content) + "  " + name + "\n";
+        pane += Hex(content) + "\u3000" + name.substr(2) + "\r\n";
+    }
+    for (const Reading& reading : kWays)
+    {
+        SCOPED_TRACE(reading.pszName);
+        std::vector<Record> records = Run(reading, CheckOf(text));
+        EXPECT_EQ(Pane(records), pane);
+        EXPECT_EQ(Boxes(records),
+                  std::vector<std::string>{"全部对上了！82 个文件都没问题 [还不快夸我聪明]"});
+    }
+}
+
+TEST_F(CheckJobTest, WhatCannotBeHadIsShownInTheWindowsCodePage)
+{
+    NameText names = UnchangedNameText();
+    names.utf8ToDisplay = [](std::string_view utf8) { return "shown(" + std::string(utf8) + ")"; };
+    auto pCheck = std::make_shared<const CCheckList>(
+        ParseChecksumFile(Hex("x") + "  gone\n"), (m_root / "list.md5").string(),
+        [](std::string_view utf8) { return std::string(utf8); }, names, kPosixPathStyle);
+    std::vector<Record> records = Run(kWays[1], pCheck);
+    const std::string shownPath = "shown(" + (m_root / "gone").string() + ")";
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                            [&](const Record& r)
+                            {
+                                return r.op.kind == WindowOp::ReplaceSel &&
+                                       r.op.nID == IDC_CURRENT_FILE && r.op.text == shownPath;
+                            }));
+    ASSERT_EQ(Boxes(records).size(), 1u);
+    EXPECT_NE(Boxes(records)[0].find("找不到　shown(gone)"), std::string::npos);
+}
+
+TEST_F(CheckJobTest, EmptyAndUnreadableListsSaySo)
+{
+    EXPECT_EQ(Boxes(Run(kWays[1], CheckOf(""))),
+              std::vector<std::string>{"这个 MD5 文件是空的哦，没有什么可以校验的~"});
+    EXPECT_EQ(
+        Boxes(Run(kWays[1], CheckOf(std::string("\x7F"
+                                                "ELF\0\0\n\xFF\n",
+                                                9)))),
+        std::vector<std::string>{"这个 MD5 文件里一行都看不懂哦（2 行）\r\n是不是选错文件了？"});
+}
+
+// Queued on the worker's own thread, and the window closed in the middle: the
+// worker ends as in any job, and no closing box comes.
+TEST_F(CheckJobTest, ClosingDuringACheckEndsIt)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+    {
+        Write("f" + std::to_string(i), std::to_string(i));
+        text += Hex(std::to_string(i)) + "  f" + std::to_string(i) + "\n";
+    }
+    auto pOps = std::make_shared<RecordingOps>();
+    auto pWorker = std::make_shared<CHashWorker>(pOps);
+    // Closed as the first result line shows, whatever the machine's speed.
+    CHashWorker* pRaw = pWorker.get();
+    pOps->OnRecord(
+        [pRaw](const Record& r)
+        {
+            if (r.op.kind == WindowOp::ReplaceSel && r.op.nID == IDC_RESULT_EDIT)
+                pRaw->Abandon();
+        });
+    pWorker->EnqueueCheck(CheckOf(text));
+    std::thread worker(HashWorkerProc, pWorker);
+    worker.join();
+    EXPECT_EQ(Pane(pOps->Records()), Hex("0") + "\u3000f0\r\n");
+    EXPECT_EQ(pOps->MessageBoxCount(), 0u);
+}
+
+TEST(CheckListTest, ListedNamesAreTakenFromTheChecksumFilesFolder)
+{
+    struct Case
+    {
+        const char* pszFolder;
+        const char* pszName;
+        PathStyle style;
+        const char* pszPath;
+    };
+    const Case kCases[] = {
+        {"/d/", "a.txt", kPosixPathStyle, "/d/a.txt"},
+        {"/d", "sub/./a.txt", kPosixPathStyle, "/d/sub/a.txt"},
+        {"/d/e/", "../a.txt", kPosixPathStyle, "/d/a.txt"},
+        {"/d/", "../../../a.txt", kPosixPathStyle, "/a.txt"},
+        {"/d/", "/abs//a.txt", kPosixPathStyle, "/abs/a.txt"},
+        {"/d/", "a\\b.txt", kPosixPathStyle, "/d/a\\b.txt"},
+        {"/d/", "文件 名", kPosixPathStyle, "/d/文件 名"},
+        {"C:\\d\\", "sub/a.txt", kWindowsPathStyle, "C:\\d\\sub\\a.txt"},
+        {"C:\\d\\e\\", "..\\a.txt", kWindowsPathStyle, "C:\\d\\a.txt"},
+        {"C:\\d\\", "D:/x/a.txt", kWindowsPathStyle, "D:\\x\\a.txt"},
+        {"C:\\d\\", "\\x\\a.txt", kWindowsPathStyle, "C:\\x\\a.txt"},
+        {"\\\\srv\\share\\d\\", "../../a.txt", kWindowsPathStyle, "\\\\srv\\share\\a.txt"},
+        {"C:\\d\\", "//srv/share/a.txt", kWindowsPathStyle, "\\\\srv\\share\\a.txt"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(ResolveListedName(c.pszFolder, c.pszName, c.style), c.pszPath) << c.pszName;
+
+    ChecksumList list = ParseChecksumFile("d41d8cd98f00b204e9800998ecf8427e  x/y\n");
+    CCheckList check(
+        std::move(list), "/lists/all.md5",
+        [](std::string_view utf8) { return "stored:" + std::string(utf8); }, UnchangedNameText(),
+        kPosixPathStyle);
+    ASSERT_EQ(check.Size(), 1u);
+    EXPECT_EQ(check.Path(0), "stored:/lists/x/y");
+    EXPECT_EQ(check.Name(0), "x/y");
+}
+} // namespace
