@@ -442,8 +442,8 @@ private slots:
                      result.Bind(pChannel.get(), IDC_RESULT_EDIT);
                      CFileReport report(dialog, currentFile, progress, result);
                      const unsigned char digest[16] = {0xd4, 0x1d};
-                     SteppedWorker worker({[&] { report.ShowResult(digest, "a.txt"); },
-                                           [&] { report.ShowResult(digest, "b.txt"); }});
+                     SteppedWorker worker({[&] { report.ShowResult(digest, "a.txt", "/a.txt"); },
+                                           [&] { report.ShowResult(digest, "b.txt", "/b.txt"); }});
                      const QString lineA = QStringLiteral("d41d") + QString(28, QLatin1Char('0')) +
                                            kIdeographicSpace + QStringLiteral("a.txt\n");
 
