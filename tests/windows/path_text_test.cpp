@@ -22,7 +22,8 @@ TEST(PathText, RealNamesSurviveAndShowAsTheCodePageHoldsThem)
     };
     const Case cases[] = {
         {L"C:\\\u6821\u9a8c\\a.txt", "C:\\校验\\a.txt", "C:\\\xd0\xa3\xd1\xe9\\a.txt"},
-        {L"C:\\p\u00b2q.txt", "C:\\p²q.txt", "C:\\p2q.txt"},
+        // Never a look-alike that could name another file.
+        {L"C:\\p\u00b2q.txt", "C:\\p²q.txt", "C:\\p?q.txt"},
         {L"C:\\\ud55c\uad6d\uc5b4.txt", "C:\\한국어.txt", "C:\\???.txt"},
         {L"C:\\\U0001F600.txt", "C:\\😀.txt", "C:\\??.txt"},
     };
