@@ -1,5 +1,7 @@
 #include "hashing/checksum_writer.h"
 
+#include "hashing/result_line.h"
+
 namespace
 {
 std::string Slashed(std::string_view path, PathStyle style)
@@ -40,15 +42,10 @@ bool StartsWith(std::string_view text, std::string_view start, PathStyle style)
 
 void AppendChecksumLine(std::string& out, const unsigned char digest[16], std::string_view path)
 {
-    static const char kHexDigits[] = "0123456789abcdef";
     const bool bEscaped = path.find_first_of("\\\n\r") != std::string_view::npos;
     if (bEscaped)
         out += '\\';
-    for (int i = 0; i < 16; ++i)
-    {
-        out += kHexDigits[digest[i] >> 4];
-        out += kHexDigits[digest[i] & 0x0F];
-    }
+    AppendDigestHex(out, digest);
     out += "  ";
     if (!bEscaped)
     {

@@ -65,16 +65,8 @@ void CFileReport::EndProgress()
 void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName,
                              const char* pszPath)
 {
-    static const char kHexDigits[] = "0123456789abcdef";
-    char szDigest[33];
-    for (int i = 0; i < 16; ++i)
-    {
-        szDigest[2 * i] = kHexDigits[digest[i] >> 4];
-        szDigest[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
-    }
-    szDigest[32] = '\0';
-
-    std::string line = szDigest;
+    std::string line;
+    AppendDigestHex(line, digest);
     line += kIdeographicSpace;
     line += pszName;
     line += "\r\n";

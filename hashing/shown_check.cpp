@@ -1,6 +1,7 @@
 #include "hashing/shown_check.h"
 
 #include "hashing/listed_name.h"
+#include "hashing/result_line.h"
 
 #include <array>
 #include <cstdio>
@@ -42,13 +43,8 @@ DigestKey KeyOf(const unsigned char* pDigest)
 
 std::string Hex(const unsigned char* pDigest)
 {
-    static const char kHexDigits[] = "0123456789abcdef";
     std::string hex;
-    for (int i = 0; i < 16; ++i)
-    {
-        hex += kHexDigits[pDigest[i] >> 4];
-        hex += kHexDigits[pDigest[i] & 0x0F];
-    }
+    AppendDigestHex(hex, pDigest);
     return hex;
 }
 
