@@ -14,74 +14,14 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <limits>
 
 namespace
 {
-// Lines are packed into blocks this big; a longer line gets a block of its own.
-const size_t kBlockBytes = size_t(1) << 20;
 // Space between the frame and the text, as a text document leaves it.
 const int kMarginX = 4;
 const int kMarginY = 2;
-
-// A run of UTF-8 without line breaks: whether it is well formed, and its length
-// in UTF-16 units and in character cells (a character of three or four bytes,
-// CJK above all, counting two).
-struct Measure
-{
-    bool bValid;
-    uint32_t nUnits;
-    uint32_t nCells;
-};
-
-Measure MeasureUtf8(std::string_view bytes)
-{
-    Measure measure{true, 0, 0};
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* pEnd = p + bytes.size();
-    while (p < pEnd)
-    {
-        const unsigned c = *p;
-        if (c < 0x80)
-        {
-            ++p;
-            ++measure.nUnits;
-            ++measure.nCells;
-            continue;
-        }
-        // The well-formed sequences of the Unicode standard: no overlong
-        // forms, no surrogates, nothing above U+10FFFF.
-        int nLength = 0;
-        unsigned nLow = 0x80;
-        unsigned nHigh = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            nLength = 2;
-        else if (c >= 0xE0 && c <= 0xEF)
-        {
-            nLength = 3;
-            nLow = c == 0xE0 ? 0xA0 : 0x80;
-            nHigh = c == 0xED ? 0x9F : 0xBF;
-        }
-        else if (c >= 0xF0 && c <= 0xF4)
-        {
-            nLength = 4;
-            nLow = c == 0xF0 ? 0x90 : 0x80;
-            nHigh = c == 0xF4 ? 0x8F : 0xBF;
-        }
-        if (nLength == 0 || pEnd - p < nLength || p[1] < nLow || p[1] > nHigh)
-            return {false, 0, 0};
-        for (int i = 2; i < nLength; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return {false, 0, 0};
-        p += nLength;
-        measure.nUnits += nLength == 4 ? 2 : 1;
-        measure.nCells += nLength >= 3 ? 2 : 1;
-    }
-    return measure;
-}
 
 bool IsWordChar(QChar c)
 {
@@ -102,7 +42,6 @@ QTextLayout::FormatRange Highlight(const QPalette& palette, QPalette::ColorGroup
 
 ResultsView::ResultsView(QWidget* pParent) : QAbstractScrollArea(pParent)
 {
-    m_lines.push_back({nullptr, 0, 0});
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
     m_dragTimer.setInterval(50);
@@ -114,207 +53,20 @@ ResultsView::ResultsView(QWidget* pParent) : QAbstractScrollArea(pParent)
 
 ResultsView::~ResultsView() = default;
 
-// ---- the store
-
-char* ResultsView::Reserve(size_t nBytes)
-{
-    if (m_blocks.empty() || m_nBlockUsed + nBytes > m_blocks.back().nSize)
-    {
-        // Not zeroed: the pages are touched only as lines fill them.
-        const size_t nSize = std::max(kBlockBytes, nBytes);
-        m_blocks.push_back({std::unique_ptr<char[]>(new char[nSize]), nSize});
-        m_nBlockUsed = 0;
-    }
-    char* p = m_blocks.back().pBytes.get() + m_nBlockUsed;
-    m_nBlockUsed += nBytes;
-    return p;
-}
-
-void ResultsView::AppendToLastLine(std::string_view bytes, uint32_t nUnits, uint32_t nCells)
-{
-    if (m_lines.back().nBytes + bytes.size() > std::numeric_limits<uint32_t>::max())
-    {
-        // Some four thousand million bytes without a break go on in a new line.
-        m_lines.push_back({nullptr, 0, 0});
-        m_nLastCells = 0;
-        ++m_nTotalUnits;
-    }
-    Line& last = m_lines.back();
-    const char* pTail = m_blocks.empty() ? nullptr : m_blocks.back().pBytes.get() + m_nBlockUsed;
-    if (last.nBytes > 0 && last.pBytes + last.nBytes == pTail &&
-        m_nBlockUsed + bytes.size() <= m_blocks.back().nSize)
-    {
-        // The last line is the last thing stored: it grows where it is.
-        std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
-    }
-    else
-    {
-        char* p = Reserve(last.nBytes + bytes.size());
-        if (last.nBytes > 0)
-            std::memcpy(p, last.pBytes, last.nBytes);
-        std::memcpy(p + last.nBytes, bytes.data(), bytes.size());
-        last.pBytes = p;
-    }
-    last.nBytes += static_cast<uint32_t>(bytes.size());
-    last.nUnits += nUnits;
-    m_nTotalUnits += nUnits;
-    m_nLastCells += nCells;
-    if (m_nLastCells > m_nWidestCells)
-    {
-        m_nWidestCells = m_nLastCells;
-        m_nWidestLine = LineCount() - 1;
-        m_bMeasureWidest = true;
-    }
-}
+// ---- changes
 
 void ResultsView::AppendToStore(std::string_view text)
 {
-    size_t nFrom = 0;
-    for (;;)
-    {
-        size_t nBreak = nFrom;
-        while (nBreak < text.size() && text[nBreak] != '\n' && text[nBreak] != '\r')
-            ++nBreak;
-        const std::string_view piece = text.substr(nFrom, nBreak - nFrom);
-        if (!piece.empty())
-        {
-            const Measure measure = MeasureUtf8(piece);
-            if (measure.bValid)
-            {
-                AppendToLastLine(piece, measure.nUnits, measure.nCells);
-            }
-            else
-            {
-                // Shown as Qt decodes it, replacement characters and all.
-                const QByteArray fixed =
-                    QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUtf8();
-                const std::string_view fixedView(fixed.constData(), fixed.size());
-                const Measure fixedMeasure = MeasureUtf8(fixedView);
-                AppendToLastLine(fixedView, fixedMeasure.nUnits, fixedMeasure.nCells);
-            }
-        }
-        if (nBreak == text.size())
-            return;
-        nFrom = nBreak + 1;
-        if (text[nBreak] == '\r' && nFrom < text.size() && text[nFrom] == '\n')
-            ++nFrom;
-        m_lines.push_back({nullptr, 0, 0});
-        m_nLastCells = 0;
-        ++m_nTotalUnits;
-    }
+    if (m_store.Append(text))
+        m_bMeasureWidest = true;
 }
 
 void ResultsView::CutLinesFrom(qsizetype nLine)
 {
-    m_lines.resize(static_cast<size_t>(nLine));
-    m_marks.erase(m_marks.lower_bound(nLine), m_marks.end());
-    // Lines lie in the blocks in their order, so what follows the last line
-    // kept is free.
-    const char* pKeptEnd = nullptr;
-    for (auto it = m_lines.rbegin(); it != m_lines.rend() && !pKeptEnd; ++it)
-        if (it->nBytes > 0)
-            pKeptEnd = it->pBytes + it->nBytes;
-    const std::less_equal<const char*> lessEqual;
-    while (!m_blocks.empty() &&
-           !(pKeptEnd && lessEqual(m_blocks.back().pBytes.get(), pKeptEnd) &&
-             lessEqual(pKeptEnd, m_blocks.back().pBytes.get() + m_blocks.back().nSize)))
-        m_blocks.pop_back();
-    m_nBlockUsed =
-        m_blocks.empty() ? 0 : static_cast<size_t>(pKeptEnd - m_blocks.back().pBytes.get());
-    m_nTotalUnits = 0;
-    m_nWidestCells = 0;
-    m_nWidestLine = 0;
-    for (size_t i = 0; i < m_lines.size(); ++i)
-    {
-        const Line& line = m_lines[i];
-        m_nTotalUnits += line.nUnits + 1;
-        const uint32_t nCells =
-            MeasureUtf8(std::string_view(line.pBytes ? line.pBytes : "", line.nBytes)).nCells;
-        if (nCells > m_nWidestCells)
-        {
-            m_nWidestCells = nCells;
-            m_nWidestLine = static_cast<qsizetype>(i);
-        }
-    }
-    m_lines.push_back({nullptr, 0, 0});
-    m_nLastCells = 0;
+    m_store.CutFrom(nLine);
     m_nContentWidth = 0;
     m_bMeasureWidest = true;
 }
-
-std::string_view ResultsView::LineBytes(qsizetype nLine) const
-{
-    const Line& line = m_lines[static_cast<size_t>(nLine)];
-    return line.nBytes > 0 ? std::string_view(line.pBytes, line.nBytes) : std::string_view();
-}
-
-QString ResultsView::LineText(qsizetype nLine) const
-{
-    const std::string_view bytes = LineBytes(nLine);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-size_t ResultsView::ByteOffset(qsizetype nLine, qsizetype nColumn) const
-{
-    const std::string_view bytes = LineBytes(nLine);
-    size_t i = 0;
-    for (qsizetype nUnits = 0; nUnits < nColumn && i < bytes.size();)
-    {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t nLength = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        i += nLength;
-        nUnits += nLength == 4 ? 2 : 1;
-    }
-    return std::min(i, bytes.size());
-}
-
-ResultsView::TextPos ResultsView::End() const
-{
-    return {LineCount() - 1, m_lines.back().nUnits};
-}
-
-long ResultsView::Position(const TextPos& pos) const
-{
-    // From whichever end is nearer: one pass over the line entries at most.
-    int64_t nStart = 0;
-    if (pos.nLine < LineCount() / 2)
-    {
-        for (qsizetype i = 0; i < pos.nLine; ++i)
-            nStart += m_lines[static_cast<size_t>(i)].nUnits + 1;
-    }
-    else
-    {
-        nStart = m_nTotalUnits;
-        for (qsizetype i = LineCount() - 1; i >= pos.nLine; --i)
-            nStart -= m_lines[static_cast<size_t>(i)].nUnits + (i > pos.nLine ? 1 : 0);
-    }
-    return static_cast<long>(nStart + pos.nColumn);
-}
-
-ResultsView::TextPos ResultsView::PosAt(long nPosition) const
-{
-    int64_t nLeft = std::clamp<int64_t>(nPosition, 0, m_nTotalUnits);
-    if (nLeft * 2 < m_nTotalUnits)
-    {
-        for (qsizetype i = 0;; ++i)
-        {
-            const uint32_t nUnits = m_lines[static_cast<size_t>(i)].nUnits;
-            if (nLeft <= nUnits)
-                return {i, static_cast<qsizetype>(nLeft)};
-            nLeft -= nUnits + 1;
-        }
-    }
-    int64_t nRight = m_nTotalUnits - nLeft; // units from the position to the end
-    for (qsizetype i = LineCount() - 1;; --i)
-    {
-        const uint32_t nUnits = m_lines[static_cast<size_t>(i)].nUnits;
-        if (nRight <= nUnits)
-            return {i, static_cast<qsizetype>(nUnits - nRight)};
-        nRight -= nUnits + 1;
-    }
-}
-
-// ---- changes
 
 void ResultsView::AppendText(std::string_view text)
 {
@@ -329,25 +81,20 @@ void ResultsView::ReplaceSelection(std::string_view text)
     const bool bFollow = AtEnd();
     const TextPos from = std::min(m_anchor, m_caret);
     const TextPos to = std::max(m_anchor, m_caret);
-    if (from == to && from == End())
+    if (from == to && from == m_store.End())
     {
         AppendToStore(text);
-        m_anchor = m_caret = End();
+        m_anchor = m_caret = m_store.End();
         TextAppended(bFollow, from.nLine);
         return;
     }
     // Rebuilt from the selection's first line on: the store only grows at the end.
-    const std::string head(LineBytes(from.nLine).substr(0, ByteOffset(from.nLine, from.nColumn)));
-    std::string tail(LineBytes(to.nLine).substr(ByteOffset(to.nLine, to.nColumn)));
-    for (qsizetype i = to.nLine + 1; i < LineCount(); ++i)
-    {
-        tail += '\n';
-        tail += LineBytes(i);
-    }
+    const auto head = m_store.Between<std::string>({from.nLine, 0}, from, "\n");
+    const auto tail = m_store.Between<std::string>(to, m_store.End(), "\n");
     CutLinesFrom(from.nLine);
     AppendToStore(head);
     AppendToStore(text);
-    m_anchor = m_caret = End();
+    m_anchor = m_caret = m_store.End();
     AppendToStore(tail);
     TextAppended(bFollow, from.nLine);
 }
@@ -381,7 +128,7 @@ void ResultsView::MarkLine(qsizetype nLine, const QColor& color)
 {
     if (nLine < 0 || nLine >= LineCount())
         return;
-    m_marks[nLine] = color;
+    m_store.Mark(nLine, color);
     const qsizetype nRow = nLine - verticalScrollBar()->value();
     if (nRow >= 0 && nRow <= VisibleRows())
         viewport()->update();
@@ -389,8 +136,8 @@ void ResultsView::MarkLine(qsizetype nLine, const QColor& color)
 
 QColor ResultsView::LineMark(qsizetype nLine) const
 {
-    const auto mark = m_marks.find(nLine);
-    return mark == m_marks.end() ? QColor() : mark->second;
+    const QColor* pMark = m_store.MarkOf(nLine);
+    return pMark ? *pMark : QColor();
 }
 
 // ---- selection
@@ -398,24 +145,24 @@ QColor ResultsView::LineMark(qsizetype nLine) const
 void ResultsView::Select(long nStart, long nEnd)
 {
     if (nStart < 0)
-        SetSelection(End(), End());
+        SetSelection(m_store.End(), m_store.End());
     else
-        SetSelection(PosAt(nStart), nEnd < 0 ? End() : PosAt(nEnd));
+        SetSelection(m_store.PosAt(nStart), nEnd < 0 ? m_store.End() : m_store.PosAt(nEnd));
 }
 
 void ResultsView::SelectAll()
 {
-    SetSelection(TextPos(), End());
+    SetSelection(TextPos(), m_store.End());
 }
 
 long ResultsView::SelectionStart() const
 {
-    return Position(std::min(m_anchor, m_caret));
+    return m_store.Position(std::min(m_anchor, m_caret));
 }
 
 long ResultsView::SelectionEnd() const
 {
-    return Position(std::max(m_anchor, m_caret));
+    return m_store.Position(std::max(m_anchor, m_caret));
 }
 
 void ResultsView::SetSelection(const TextPos& anchor, const TextPos& caret)
@@ -438,39 +185,7 @@ template <typename Bytes> Bytes ResultsView::Selection(std::string_view lineBrea
         return Bytes();
     const TextPos from = std::min(m_anchor, m_caret);
     const TextPos to = std::max(m_anchor, m_caret);
-    const size_t nFirst = ByteOffset(from.nLine, from.nColumn);
-    const size_t nLast = ByteOffset(to.nLine, to.nColumn);
-    auto forEachPiece = [&](auto fn)
-    {
-        if (from.nLine == to.nLine)
-        {
-            fn(LineBytes(from.nLine).substr(nFirst, nLast - nFirst));
-            return;
-        }
-        fn(LineBytes(from.nLine).substr(nFirst));
-        for (qsizetype i = from.nLine + 1; i < to.nLine; ++i)
-        {
-            fn(lineBreak);
-            fn(LineBytes(i));
-        }
-        fn(lineBreak);
-        fn(LineBytes(to.nLine).substr(0, nLast));
-    };
-    // Sized first: a million lines are written once, not regrown.
-    size_t nSize = 0;
-    forEachPiece([&nSize](std::string_view piece) { nSize += piece.size(); });
-    Bytes bytes;
-    bytes.resize(nSize);
-    char* p = bytes.data();
-    forEachPiece(
-        [&p](std::string_view piece)
-        {
-            if (piece.empty())
-                return; // an empty line has no bytes to point at
-            std::memcpy(p, piece.data(), piece.size());
-            p += piece.size();
-        });
-    return bytes;
+    return m_store.Between<Bytes>(from, to, lineBreak);
 }
 
 std::string ResultsView::SelectedText(std::string_view lineBreak) const
@@ -495,14 +210,7 @@ void ResultsView::CopyTo(QClipboard::Mode mode) const
 
 QString ResultsView::Text() const
 {
-    std::string text;
-    for (qsizetype i = 0; i < LineCount(); ++i)
-    {
-        if (i > 0)
-            text += '\n';
-        text += LineBytes(i);
-    }
-    return QString::fromStdString(text);
+    return QString::fromStdString(m_store.Between<std::string>(TextPos(), m_store.End(), "\n"));
 }
 
 // ---- the view
@@ -527,7 +235,7 @@ void ResultsView::UpdateMetrics()
 void ResultsView::MeasureWidest()
 {
     m_bMeasureWidest = false;
-    const std::unique_ptr<QTextLayout> pLayout = Layout(m_nWidestLine);
+    const std::unique_ptr<QTextLayout> pLayout = Layout(m_store.WidestLine());
     m_nContentWidth = std::max(m_nContentWidth,
                                static_cast<int>(std::ceil(pLayout->lineAt(0).naturalTextWidth())));
 }
@@ -557,7 +265,7 @@ void ResultsView::UpdateScrollBars()
 
 std::unique_ptr<QTextLayout> ResultsView::Layout(qsizetype nLine) const
 {
-    QString text = Shown(LineText(nLine));
+    QString text = Shown(m_store.LineText(nLine));
     // A forced break inside a line would hide what follows it; same length,
     // so positions do not move.
     text.replace(QChar::LineSeparator, u' ');
@@ -603,19 +311,18 @@ void ResultsView::paintEvent(QPaintEvent* pEvent)
         const qreal nTextWidth = line.naturalTextWidth();
         QList<QTextLayout::FormatRange> selections;
         // A marked line's colour goes first, so a selection shows over it.
-        if (const auto mark = m_marks.find(nLine); mark != m_marks.end())
+        if (const QColor* pMark = m_store.MarkOf(nLine))
         {
             QTextLayout::FormatRange range;
             range.start = 0;
-            range.length = static_cast<int>(m_lines[static_cast<size_t>(nLine)].nUnits);
-            range.format.setForeground(mark->second);
+            range.length = static_cast<int>(m_store.LineUnits(nLine));
+            range.format.setForeground(*pMark);
             selections.append(range);
         }
         if (HasSelection() && nLine >= from.nLine && nLine <= to.nLine)
         {
             const qsizetype nStart = nLine == from.nLine ? from.nColumn : 0;
-            const qsizetype nEnd =
-                nLine == to.nLine ? to.nColumn : m_lines[static_cast<size_t>(nLine)].nUnits;
+            const qsizetype nEnd = nLine == to.nLine ? to.nColumn : m_store.LineUnits(nLine);
             if (nEnd > nStart)
                 selections.append(Highlight(palette(), group, static_cast<int>(nStart),
                                             static_cast<int>(nEnd - nStart)));
@@ -699,7 +406,7 @@ void ResultsView::ScrollToCaret()
 
 QRect ResultsView::CursorRect(long nPosition) const
 {
-    const TextPos pos = PosAt(nPosition);
+    const TextPos pos = m_store.PosAt(nPosition);
     const qreal x = Layout(pos.nLine)->lineAt(0).cursorToX(static_cast<int>(pos.nColumn));
     const qsizetype nRow = pos.nLine - verticalScrollBar()->value();
     return QRect(TextLeft() + static_cast<int>(std::lround(x)),
@@ -718,7 +425,7 @@ ResultsView::TextPos ResultsView::HitTest(const QPoint& point) const
 
 ResultsView::TextPos ResultsView::WordStart(const TextPos& pos) const
 {
-    const QString text = LineText(pos.nLine);
+    const QString text = m_store.LineText(pos.nLine);
     qsizetype i = pos.nColumn;
     while (i > 0 && IsWordChar(text[i - 1]))
         --i;
@@ -727,7 +434,7 @@ ResultsView::TextPos ResultsView::WordStart(const TextPos& pos) const
 
 ResultsView::TextPos ResultsView::WordEnd(const TextPos& pos) const
 {
-    const QString text = LineText(pos.nLine);
+    const QString text = m_store.LineText(pos.nLine);
     qsizetype i = pos.nColumn;
     while (i < text.size() && IsWordChar(text[i]))
         ++i;
@@ -738,16 +445,14 @@ ResultsView::TextPos ResultsView::Moved(const TextPos& pos, int nKey,
                                         Qt::KeyboardModifiers modifiers) const
 {
     const bool bControl = modifiers & Qt::ControlModifier;
-    const qsizetype nUnits = m_lines[static_cast<size_t>(pos.nLine)].nUnits;
+    const qsizetype nUnits = m_store.LineUnits(pos.nLine);
     switch (nKey)
     {
     case Qt::Key_Left:
     {
         if (pos.nColumn == 0)
-            return pos.nLine > 0
-                       ? TextPos{pos.nLine - 1, m_lines[static_cast<size_t>(pos.nLine - 1)].nUnits}
-                       : pos;
-        const QString text = LineText(pos.nLine);
+            return pos.nLine > 0 ? TextPos{pos.nLine - 1, m_store.LineUnits(pos.nLine - 1)} : pos;
+        const QString text = m_store.LineText(pos.nLine);
         qsizetype i = pos.nColumn;
         if (bControl)
         {
@@ -766,7 +471,7 @@ ResultsView::TextPos ResultsView::Moved(const TextPos& pos, int nKey,
     {
         if (pos.nColumn >= nUnits)
             return pos.nLine + 1 < LineCount() ? TextPos{pos.nLine + 1, 0} : pos;
-        const QString text = LineText(pos.nLine);
+        const QString text = m_store.LineText(pos.nLine);
         qsizetype i = pos.nColumn;
         if (bControl)
         {
@@ -784,7 +489,7 @@ ResultsView::TextPos ResultsView::Moved(const TextPos& pos, int nKey,
     case Qt::Key_Home:
         return bControl ? TextPos() : TextPos{pos.nLine, 0};
     case Qt::Key_End:
-        return bControl ? End() : TextPos{pos.nLine, nUnits};
+        return bControl ? m_store.End() : TextPos{pos.nLine, nUnits};
     }
     // Up and down keep to the column on screen where they began.
     qsizetype nLine = pos.nLine;
@@ -800,7 +505,7 @@ ResultsView::TextPos ResultsView::Moved(const TextPos& pos, int nKey,
     if (nLine < 0)
         return TextPos();
     if (nLine >= LineCount())
-        return End();
+        return m_store.End();
     const qreal x = m_nDesiredX >= 0
                         ? m_nDesiredX
                         : Layout(pos.nLine)->lineAt(0).cursorToX(static_cast<int>(pos.nColumn));
@@ -874,7 +579,7 @@ void ResultsView::mousePressEvent(QMouseEvent* pEvent)
         const qsizetype nLine = HitTest(point).nLine;
         SetSelection({nLine, 0}, nLine + 1 < LineCount()
                                      ? TextPos{nLine + 1, 0}
-                                     : TextPos{nLine, m_lines[static_cast<size_t>(nLine)].nUnits});
+                                     : TextPos{nLine, m_store.LineUnits(nLine)});
         return;
     }
     MoveCaret(HitTest(point), pEvent->modifiers() & Qt::ShiftModifier);
@@ -941,7 +646,7 @@ void ResultsView::mouseDoubleClickEvent(QMouseEvent* pEvent)
     const TextPos pos = HitTest(point);
     TextPos start = WordStart(pos);
     TextPos end = WordEnd(pos);
-    if (start == end && end.nColumn < m_lines[static_cast<size_t>(pos.nLine)].nUnits)
+    if (start == end && end.nColumn < m_store.LineUnits(pos.nLine))
         ++end.nColumn; // not in a word: the character itself
     SetSelection(start, end);
     m_bDragging = false;
@@ -967,6 +672,6 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* pEvent)
         QCoreApplication::translate("QWidgetTextControl", "Select All") + u'\t' +
             QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
         this, [this] { SelectAll(); });
-    pSelectAll->setEnabled(m_nTotalUnits > 0);
+    pSelectAll->setEnabled(m_store.TotalUnits() > 0);
     pMenu->popup(pEvent->globalPos());
 }

@@ -1,13 +1,14 @@
 // The results pane: read-only lines of text that arrive at the end, shown
-// unwrapped. The lines are kept as their UTF-8 bytes in large blocks with a
-// small entry each, and only the lines on screen are laid out, so a million
-// lines cost little more than their own bytes, and a resize or a scroll costs
-// what the screen shows. The user selects with the mouse and the keyboard and
-// copies with Ctrl+C or the context menu; text arriving at the end moves
-// neither the selection nor the view, except that a view scrolled to the end
-// follows it. Positions count UTF-16 units with a line break as one, as the
-// edit controls' positions do. Window thread only.
+// unwrapped. The lines live in a ResultsStore (results_store.h); only the
+// lines on screen are laid out, so a resize or a scroll costs what the screen
+// shows. The user selects with the mouse and the keyboard and copies with
+// Ctrl+C or the context menu; text arriving at the end moves neither the
+// selection nor the view, except that a view scrolled to the end follows it.
+// Positions count UTF-16 units with a line break as one, as the edit
+// controls' positions do. Window thread only.
 #pragma once
+
+#include "framework/qt/results_store.h"
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
@@ -15,13 +16,9 @@
 #include <QString>
 #include <QTimer>
 
-#include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class QTextLayout;
 
@@ -48,8 +45,8 @@ public:
     bool HasSelection() const { return m_anchor != m_caret; }
     long SelectionStart() const;
     long SelectionEnd() const;
-    long Anchor() const { return Position(m_anchor); }
-    long Caret() const { return Position(m_caret); }
+    long Anchor() const { return m_store.Position(m_anchor); }
+    long Caret() const { return m_store.Position(m_caret); }
     // The selection's text in the code page, lines joined by the line break given.
     std::string SelectedText(std::string_view lineBreak) const;
     // The selection on the clipboard as plain text, LF between lines; nothing
@@ -61,9 +58,9 @@ public:
 
     // The whole text with LF between lines, and its length.
     QString Text() const;
-    long Length() const { return static_cast<long>(m_nTotalUnits); }
+    long Length() const { return static_cast<long>(m_store.TotalUnits()); }
     // Lines, the last one empty after a final line break.
-    qsizetype LineCount() const { return static_cast<qsizetype>(m_lines.size()); }
+    qsizetype LineCount() const { return m_store.LineCount(); }
 
     // Line nLine's text drawn in the colour given, the text itself unchanged;
     // a mark goes with its line when the text from that line on is replaced.
@@ -89,46 +86,15 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // A place in the text: a line and a UTF-16 offset in it.
-    struct TextPos
-    {
-        qsizetype nLine = 0;
-        qsizetype nColumn = 0;
-        friend bool operator==(const TextPos& a, const TextPos& b)
-        {
-            return a.nLine == b.nLine && a.nColumn == b.nColumn;
-        }
-        friend bool operator!=(const TextPos& a, const TextPos& b) { return !(a == b); }
-        friend bool operator<(const TextPos& a, const TextPos& b)
-        {
-            return a.nLine < b.nLine || (a.nLine == b.nLine && a.nColumn < b.nColumn);
-        }
-    };
-    // One line's bytes, without its line break, and its length in UTF-16 units.
-    struct Line
-    {
-        const char* pBytes;
-        uint32_t nBytes;
-        uint32_t nUnits;
-    };
+    using TextPos = ResultsStore::TextPos;
 
-    // The store.
+    // Changes to the store, with what they do to the widest line's width.
     void AppendToStore(std::string_view text);
-    void AppendToLastLine(std::string_view bytes, uint32_t nUnits, uint32_t nCells);
-    char* Reserve(size_t nBytes);
-    // Line nLine and those after it removed; an empty line in their place.
     void CutLinesFrom(qsizetype nLine);
-    QString LineText(qsizetype nLine) const;
-    std::string_view LineBytes(qsizetype nLine) const;
-    size_t ByteOffset(qsizetype nLine, qsizetype nColumn) const;
-    long Position(const TextPos& pos) const;
-    TextPos PosAt(long nPosition) const;
-    TextPos End() const;
     // The change from line nFirstChanged on shown; the view kept, or following
     // the end.
     void TextAppended(bool bFollow, qsizetype nFirstChanged);
 
-    // The view.
     int VisibleRows() const;
     void UpdateMetrics();
     void UpdateScrollBars();
@@ -147,25 +113,10 @@ private:
     template <typename Bytes> Bytes Selection(std::string_view lineBreak) const;
     void CopyTo(QClipboard::Mode mode) const;
 
-    struct Block
-    {
-        std::unique_ptr<char[]> pBytes;
-        size_t nSize;
-    };
-    std::vector<Block> m_blocks;
-    size_t m_nBlockUsed = 0;   // of the last block
-    std::deque<Line> m_lines;  // never empty
-    int64_t m_nTotalUnits = 0; // line breaks included
-    // The line with the most character cells (a wide character counts two)
-    // sets the horizontal extent; it is measured when it changes.
-    qsizetype m_nWidestLine = 0;
-    uint32_t m_nWidestCells = 0;
-    uint32_t m_nLastCells = 0; // of the last line
+    ResultsStore m_store;
+    // The widest line's width, measured when it changes.
     bool m_bMeasureWidest = false;
     int m_nContentWidth = 0;
-
-    // Few lines have a mark.
-    std::map<qsizetype, QColor> m_marks;
 
     TextPos m_anchor;
     TextPos m_caret;
