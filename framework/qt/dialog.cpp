@@ -14,7 +14,7 @@ INT_PTR backend::RunModalDialog(CWnd* pDialog, UINT nIDTemplate, HWND hOwner,
     // The template it was made from, for whoever looks for it.
     window.setProperty("templateId", static_cast<int>(nIDTemplate));
     ControlOps controls(&window);
-    fnCreated(window.Handle(), &controls, &window);
+    fnCreated(window.Handle(), &controls, window.Thread());
     return window.exec();
 }
 

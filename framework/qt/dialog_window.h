@@ -1,25 +1,24 @@
 // What the back end keeps for a dialog window while it runs: a QDialog holding
-// the template's controls at the template's positions, a handle for each, and
-// the system menu. It turns Qt's events into the messages that the dialog's
-// tables handle, and is the channel's way onto the window thread.
+// the template's controls (template_widgets.h), a handle for each, the system
+// menu (system_menu.h) and the channel's way onto the window thread
+// (widget_thread.h). Its own job is to turn Qt's events into the messages
+// that the dialog's tables handle.
 #pragma once
 
 #include "framework/afx.h"
-#include "framework/batched_ops.h"
 #include "framework/gdi.h"
 #include "framework/qt/handles.h"
+#include "framework/qt/widget_thread.h"
 
 #include <QDialog>
-#include <QTimer>
 
 #include <deque>
-#include <functional>
 #include <map>
 
 class CWnd;
 struct DLGTEMPLATEEX;
 
-class DialogWindow : public QDialog, public WindowThread
+class DialogWindow : public QDialog
 {
 public:
     DialogWindow(CWnd* pDialog, const DLGTEMPLATEEX& dialogTemplate, QWidget* pOwner);
@@ -31,8 +30,7 @@ public:
     HWND ControlHandle(int nID) const;
     QWidget* Control(int nID) const { return WidgetOf(ControlHandle(nID)); }
 
-    void Post(std::function<void()> fn) override;
-    void StartTimer(int nMilliseconds, std::function<void()> fn) override;
+    WindowThread* Thread() { return &m_thread; }
 
     // The message to the dialog's tables, as the system would send it.
     LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);
@@ -52,7 +50,6 @@ protected:
     void dropEvent(QDropEvent* pEvent) override;
 
 private:
-    void CreateControls(const DLGTEMPLATEEX& dialogTemplate, const QFont& font);
     void SendCommand(int nID, int nCode, HWND hControl);
     void SendSize();
     // The program's minimum tracking size, asked for afresh (it covers the frame).
@@ -68,6 +65,5 @@ private:
     HMENU__ m_systemMenuItems;
     CMenu m_systemMenu;
     QPaintEvent* m_pPaintEvent = nullptr;
-    QTimer m_timer;
-    std::function<void()> m_fnTimer;
+    WidgetThread m_thread;
 };

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -55,6 +56,30 @@ void PopUpSystemMenu(QWidget* pWindow, const HMENU__& menu, const QPoint& global
             addItem(item.nID, QString::fromStdString(item.text), true);
     }
     pMenu->popup(globalPos);
+}
+
+void RunWindowCommand(QWidget* pWindow, UINT_PTR nCommand)
+{
+    switch (nCommand)
+    {
+    case SC_MINIMIZE:
+        pWindow->showMinimized();
+        return;
+    case SC_MAXIMIZE:
+        pWindow->showMaximized();
+        return;
+    case SC_RESTORE:
+        pWindow->showNormal();
+        return;
+    case SC_MOVE:
+        if (pWindow->windowHandle())
+            pWindow->windowHandle()->startSystemMove();
+        return;
+    case SC_SIZE:
+        if (pWindow->windowHandle())
+            pWindow->windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+        return;
+    }
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL) const
