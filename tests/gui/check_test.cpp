@@ -3,18 +3,16 @@
 // and checked again after files change, the file dialogs typed into, a save
 // that fails, and closing in the middle of a check.
 #include "framework/qt/results_view.h"
-#include "gui_test_support.h"
+#include "gui_test_base.h"
 
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <csignal>
-#include <memory>
 
 using namespace gui_test;
 
@@ -149,16 +147,14 @@ QString Read(const std::string& path)
 }
 } // namespace
 
-class CheckTest : public QObject
+class CheckTest : public GuiTestBase
 {
     Q_OBJECT
 
-private:
-    std::string Path(const std::string& name) const
-    {
-        return m_dir->path().toStdString() + "/" + name;
-    }
+public:
+    CheckTest() : GuiTestBase(Desktop::Chinese) {}
 
+private:
     // Saves through the menu to path: the dialog's offer, and the box's text.
     QString SaveThroughMenu(QWidget* pWindow, const std::string& path, QString* pOffered = nullptr)
     {
@@ -173,21 +169,7 @@ private:
         return box.Text();
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-        InitApplication();
-    }
-
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-    }
-
     // The three items stand between Close and About, and the keys a keyboard
     // user has open the menu.
     void menuByMouseAndKeyboard()

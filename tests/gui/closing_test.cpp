@@ -2,14 +2,12 @@
 // goes at once, and the worker's later reports reach nothing. Run under
 // AddressSanitizer too, where a report reaching a destroyed window would show.
 #include "framework/qt/results_view.h"
-#include "gui_test_support.h"
+#include "gui_test_base.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QTemporaryDir>
 
-#include <memory>
 #include <optional>
 
 using namespace gui_test;
@@ -26,28 +24,17 @@ bool BoxOverShownWindow(QWidget* pModal)
 }
 } // namespace
 
-class ClosingTest : public QObject
+class ClosingTest : public GuiTestBase
 {
     Q_OBJECT
 
-private:
-    std::string Path(const char* pszName) const
-    {
-        return m_dir->path().toStdString() + "/" + pszName;
-    }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-
 private slots:
-    void initTestCase() { InitApplication(); }
-
     // The last worker ends while the process still watches its memory.
     void cleanupTestCase() { QTRY_COMPARE_WITH_TIMEOUT(WorkerThreads(), 0, kWaitMs); }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        GuiTestBase::init();
         // A worker of an earlier test may still be on its way out.
         QTRY_COMPARE_WITH_TIMEOUT(WorkerThreads(), 0, kWaitMs);
     }

@@ -2,13 +2,10 @@
 // what it queues: a drop is taken, as a copy, exactly when its list of addresses
 // names a local file, and then every such file is hashed.
 #include "framework/qt/results_view.h"
-#include "gui_test_support.h"
+#include "gui_test_base.h"
 #include "sent_mime_data.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
-
-#include <memory>
 
 using namespace gui_test;
 
@@ -46,27 +43,11 @@ QString PaneText(const QWidget* pWindow)
 }
 } // namespace
 
-class DropEventsTest : public QObject
+class DropEventsTest : public GuiTestBase
 {
     Q_OBJECT
 
-private:
-    std::string Path(const char* pszName) const
-    {
-        return m_dir->path().toStdString() + "/" + pszName;
-    }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-
 private slots:
-    void initTestCase() { InitApplication(); }
-
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-    }
-
     void whatSendersWriteIsTakenAsACopy()
     {
         for (const char* pszName : {"a", "b", "c", "d"})

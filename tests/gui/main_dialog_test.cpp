@@ -1,6 +1,6 @@
 // The main window and the About box as a user meets them: drops, Copy, the
 // exit confirmation, the keys that close at once, resizing and the web links.
-#include "gui_test_support.h"
+#include "gui_test_base.h"
 
 #include "framework/batched_ops.h"
 #include "framework/qt/results_view.h"
@@ -12,12 +12,10 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 #include <iterator>
-#include <memory>
 #include <vector>
 
 using namespace gui_test;
@@ -115,25 +113,20 @@ Q_DECLARE_METATYPE(CloseRoute)
 Q_DECLARE_METATYPE(AboutClose)
 Q_DECLARE_METATYPE(WorkerState)
 
-class MainDialogTest : public QObject
+class MainDialogTest : public GuiTestBase
 {
     Q_OBJECT
 
-private:
-    std::string Path(const char* pszName) const
-    {
-        return m_dir->path().toStdString() + "/" + pszName;
-    }
+public:
+    MainDialogTest() : GuiTestBase(Desktop::Chinese) {}
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+private:
     UrlRecorder m_browser;
 
 private slots:
     void initTestCase()
     {
-        // A Chinese desktop, set before the application picks its translations.
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-        InitApplication();
+        GuiTestBase::initTestCase();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
     }
 
@@ -141,8 +134,7 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        GuiTestBase::init();
         m_browser.m_urls.clear();
         QGuiApplication::clipboard()->setText(kClipboardSentinel);
     }

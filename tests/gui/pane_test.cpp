@@ -1,7 +1,7 @@
 // The results pane while the user works in it: selections and copies made
 // while results arrive take nothing away from the results, and results
 // arriving move nothing the user has selected.
-#include "gui_test_support.h"
+#include "gui_test_base.h"
 
 #include "framework/batched_ops.h"
 #include "framework/qt/results_view.h"
@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -42,13 +41,11 @@ QString Line(int nFile)
            QStringLiteral("f%1\n").arg(nFile);
 }
 
-class PaneTest : public QObject
+class PaneTest : public GuiTestBase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InitApplication(); }
-
     // Between any two of the worker's operations for a result line, the user
     // drags a selection or copies: every line still lands whole, in order,
     // and a selection the user made stays.
@@ -123,12 +120,10 @@ private slots:
         const int kFolders = 8;
         const int kFilesPerFolder = 400;
         const int kTimes = 8;
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         QStringList expected;
         for (int nFolder = 0; nFolder < kFolders; ++nFolder)
         {
-            const std::string folder = dir.path().toStdString() + "/d" + std::to_string(nFolder);
+            const std::string folder = Path("d" + std::to_string(nFolder));
             QVERIFY(::mkdir(folder.c_str(), 0755) == 0);
             for (int nFile = 0; nFile < kFilesPerFolder; ++nFile)
             {
@@ -143,7 +138,7 @@ private slots:
 
         CKelomd5Dlg dlg;
         for (int nTime = 0; nTime < kTimes; ++nTime)
-            dlg.EnqueuePath(dir.path().toLocal8Bit().constData());
+            dlg.EnqueuePath(m_dir->path().toLocal8Bit().constData());
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {

@@ -1,44 +1,37 @@
 // A picture of the main window with results, Chinese names among them, for a
 // person to look at: whether the text renders is for the eye, not for a check.
 #include "framework/qt/results_view.h"
-#include "gui_test_support.h"
+#include "gui_test_base.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QTemporaryDir>
 
 #include <iterator>
 
 using namespace gui_test;
 
-class ScreenshotTest : public QObject
+class ScreenshotTest : public GuiTestBase
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-        InitApplication();
-    }
+public:
+    ScreenshotTest() : GuiTestBase(Desktop::Chinese) {}
 
+private slots:
     void mainWindowWithResults()
     {
         QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
                  "no font for Chinese text (Debian: fonts-wqy-microhei)");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const std::string root = dir.path().toStdString();
         const char* const kNames[] = {"readme.txt", "项目计划.docx", "照片 2024.jpg",
                                       "数据备份.zip"};
         CKelomd5Dlg dlg;
         for (const char* pszName : kNames)
         {
-            QVERIFY(WriteFile(root + "/" + pszName, std::string("content of ") + pszName));
-            dlg.EnqueuePath((root + "/" + pszName).c_str());
+            QVERIFY(WriteFile(Path(pszName), std::string("content of ") + pszName));
+            dlg.EnqueuePath(Path(pszName).c_str());
         }
 
         const QString path = QStringLiteral(KELOMD5_SCREENSHOT_DIR "/main_window.png");
