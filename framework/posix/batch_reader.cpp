@@ -13,6 +13,7 @@
 // request left undone is done one call at a time.
 #include "framework/batch_reader.h"
 
+#include "framework/plain_read.h"
 #include "framework/posix/found_file.h"
 
 #include <liburing.h>
@@ -48,41 +49,31 @@ void Pause(long nMilliseconds)
     nanosleep(&pause, nullptr);
 }
 
-void ReadPlain(BatchRead& r)
+} // namespace
+
+int plain_file::Open(const CFoundFile& found, unsigned long long* pnLength, int* pnError)
 {
+    const int fd = OpenFound(found, pnLength);
+    if (fd < 0)
+        *pnError = errno;
+    return fd;
+}
+
+long long plain_file::Read(int hFile, unsigned char* pBuffer, size_t nSize,
+                           unsigned long long nOffset, size_t* pnAsked)
+{
+    *pnAsked = nSize;
     ssize_t n;
     do
-        n = pread(r.hFile, r.pBuffer, r.nSize, static_cast<off_t>(r.nOffset));
+        n = pread(hFile, pBuffer, nSize, static_cast<off_t>(nOffset));
     while (n < 0 && errno == EINTR);
-    r.FinishRead(n < 0 ? -errno : n, r.nSize);
-    if (r.bEnd)
-    {
-        close(r.hFile);
-        r.hFile = -1;
-    }
+    return n < 0 ? -errno : n;
 }
 
-void OpenPlain(BatchRead& r)
+void plain_file::Close(int hFile)
 {
-    r.hFile = OpenFound(*r.pOpen, &r.nLength);
-    if (r.hFile < 0)
-        r.nError = errno;
-    r.stage = r.hFile >= 0 && r.nSize > 0 ? BatchRead::kOpened : BatchRead::kDone;
+    close(hFile);
 }
-
-// Does one call at a time what the request still lacks.
-void FinishPlain(BatchRead& r)
-{
-    if (r.stage == BatchRead::kNotDone && r.pOpen)
-        OpenPlain(r);
-    if (r.stage == BatchRead::kDone)
-        return;
-    if (r.nSize > 0)
-        ReadPlain(r);
-    r.stage = BatchRead::kDone;
-}
-
-} // namespace
 
 struct CBatchReader::Impl
 {

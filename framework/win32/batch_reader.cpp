@@ -5,6 +5,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/batch_reader.h"
+#include "framework/plain_read.h"
 #include "framework/win32/found_file.h"
 
 #include <fcntl.h>
@@ -18,46 +19,43 @@ struct CBatchReader::Impl
 {
 };
 
-namespace
+int plain_file::Open(const CFoundFile& found, unsigned long long* pnLength, int* pnError)
 {
-
-void Open(BatchRead& r)
-{
-    const wchar_t* pszRoute = FoundRoute(*r.pOpen, &r.nError);
+    const wchar_t* pszRoute = FoundRoute(found, pnError);
     if (!pszRoute)
-        return;
-    r.hFile = _wopen(pszRoute, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (r.hFile < 0)
+        return -1;
+    const int fd = _wopen(pszRoute, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
     {
-        r.nError = errno;
-        return;
+        *pnError = errno;
+        return -1;
     }
     struct _stat64 st;
-    if (_fstat64(r.hFile, &st) != 0)
+    if (_fstat64(fd, &st) != 0)
     {
-        r.nError = errno;
-        _close(r.hFile);
-        r.hFile = -1;
-        return;
+        *pnError = errno;
+        _close(fd);
+        return -1;
     }
-    r.nLength = static_cast<unsigned long long>(st.st_size);
+    *pnLength = static_cast<unsigned long long>(st.st_size);
+    return fd;
 }
 
 // A walk reads each file from its start to its end, so every read goes on from
 // where the last one ended, nOffset, with no seek.
-void Read(BatchRead& r)
+long long plain_file::Read(int hFile, unsigned char* pBuffer, size_t nSize, unsigned long long,
+                           size_t* pnAsked)
 {
-    unsigned nAsk = r.nSize > INT_MAX ? INT_MAX : static_cast<unsigned>(r.nSize);
-    int n = _read(r.hFile, r.pBuffer, nAsk);
-    r.FinishRead(n < 0 ? -static_cast<long long>(errno) : n, nAsk);
-    if (r.bEnd)
-    {
-        _close(r.hFile);
-        r.hFile = -1;
-    }
+    const unsigned nAsk = nSize > INT_MAX ? INT_MAX : static_cast<unsigned>(nSize);
+    *pnAsked = nAsk;
+    const int n = _read(hFile, pBuffer, nAsk);
+    return n < 0 ? -static_cast<long long>(errno) : n;
 }
 
-} // namespace
+void plain_file::Close(int hFile)
+{
+    _close(hFile);
+}
 
 CBatchReader::CBatchReader(BatchMode) : m_pImpl(std::make_unique<Impl>()) {}
 
@@ -67,13 +65,8 @@ void CBatchReader::Run(BatchRead* pReads, size_t nReads)
 {
     for (size_t i = 0; i < nReads; ++i)
     {
-        BatchRead& r = pReads[i];
-        r.ClearResults();
-        if (r.pOpen)
-            Open(r);
-        if (r.hFile >= 0 && r.nSize > 0)
-            Read(r);
-        r.stage = BatchRead::kDone;
+        pReads[i].ClearResults();
+        FinishPlain(pReads[i]);
     }
 }
 
