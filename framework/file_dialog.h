@@ -29,6 +29,9 @@ public:
     std::string GetPathName() const { return m_strPathName; }
 
 private:
+    // The parent given, or else the application's main window.
+    CWnd* ParentWnd() const;
+
     const BOOL m_bOpenFileDialog;
     const std::string m_strDefExt;
     const std::string m_strFileName;

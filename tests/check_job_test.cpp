@@ -1,11 +1,12 @@
 // Checking the files a checksum file lists: where a listed name leads, and the
 // job itself through the worker, with a recording back end for the window.
-#include "digest/md5.h"
 #include "framework/recording/recording_ops.h"
 #include "hashing/check_list.h"
 #include "hashing/hash_worker.h"
 #include "hashing/result_shown.h"
 #include "res/resource.h"
+#include "tests/digest_hex.h"
+#include "tests/temp_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,6 @@ namespace
 namespace fs = std::filesystem;
 using Record = RecordingOps::Record;
 
-std::string Hex(const std::string& content)
-{
-    Md5Context context;
-    Md5Init(&context);
-    Md5Update(&context, reinterpret_cast<const unsigned char*>(content.data()),
-              static_cast<int>(content.size()));
-    unsigned char digest[16];
-    Md5Final(&context, digest);
-    std::string hex;
-    for (unsigned char c : digest)
-    {
-        hex += "0123456789abcdef"[c >> 4];
-        hex += "0123456789abcdef"[c & 0x0F];
-    }
-    return hex;
-}
-
 struct Reading
 {
     const char* pszName;
@@ -58,21 +42,9 @@ const Reading kWays[] = {
 };
 // clang-format on
 
-class CheckJobTest : public testing::Test
+class CheckJobTest : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        std::mt19937 random(std::random_device{}());
-        m_root = fs::temp_directory_path() / ("kelomd5-check-" + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directory(m_root));
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(m_root, error);
-    }
-
     void Write(const std::string& relative, const std::string& content) const
     {
         fs::path path = m_root / fs::u8path(relative);
@@ -129,8 +101,6 @@ protected:
         }
         return pane;
     }
-
-    fs::path m_root;
 };
 
 TEST_F(CheckJobTest, OneBoxAtTheEndCountsAndNamesWhatFailed)
@@ -138,10 +108,10 @@ TEST_F(CheckJobTest, OneBoxAtTheEndCountsAndNamesWhatFailed)
     Write("a.txt", "alpha");
     Write("b.txt", "bravo");
     Write("sub/c 文.txt", "charlie");
-    const std::string text = "# made by hand\n" + Hex("alpha") + "  a.txt\n" + Hex("changed") +
-                             "  b.txt\n" + "MD5 (sub/c 文.txt) = " + Hex("charlie") + "\n" +
-                             Hex("x") + "  missing.txt\n" + Hex("x") + "  sub\n" + "garbage\n" +
-                             Hex("alpha") + " *./sub/../a.txt\n";
+    const std::string text =
+        "# made by hand\n" + Md5Hex("alpha") + "  a.txt\n" + Md5Hex("changed") + "  b.txt\n" +
+        "MD5 (sub/c 文.txt) = " + Md5Hex("charlie") + "\n" + Md5Hex("x") + "  missing.txt\n" +
+        Md5Hex("x") + "  sub\n" + "garbage\n" + Md5Hex("alpha") + " *./sub/../a.txt\n";
     std::shared_ptr<const CCheckList> pCheck = CheckOf(text);
 
     std::vector<std::string> expected;
@@ -150,9 +120,9 @@ TEST_F(CheckJobTest, OneBoxAtTheEndCountsAndNamesWhatFailed)
         SCOPED_TRACE(reading.pszName);
         std::vector<Record> records = Run(reading, pCheck);
         // The listed files in the list's order, a line each, as a drop shows them.
-        EXPECT_EQ(Pane(records), Hex("alpha") + "\u3000a.txt\r\n" + Hex("bravo") +
-                                     "\u3000b.txt\r\n" + Hex("charlie") + "\u3000c 文.txt\r\n" +
-                                     Hex("alpha") + "\u3000a.txt\r\n");
+        EXPECT_EQ(Pane(records), Md5Hex("alpha") + "\u3000a.txt\r\n" + Md5Hex("bravo") +
+                                     "\u3000b.txt\r\n" + Md5Hex("charlie") + "\u3000c 文.txt\r\n" +
+                                     Md5Hex("alpha") + "\u3000a.txt\r\n");
         std::vector<std::string> boxes = Boxes(records);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(
@@ -191,9 +161,9 @@ TEST_F(CheckJobTest, AThousandMissingFilesMakeOneBox)
 {
     std::string text;
     for (int i = 0; i < 1000; ++i)
-        text += Hex("x") + "  gone" + std::to_string(i) + "\n";
+        text += Md5Hex("x") + "  gone" + std::to_string(i) + "\n";
     Write("here", "here");
-    text += Hex("here") + "  here\n";
+    text += Md5Hex("here") + "  here\n";
     for (const Reading& reading : kWays)
     {
         SCOPED_TRACE(reading.pszName);
@@ -224,8 +194,8 @@ TEST_F(CheckJobTest, TheListsOrderIsThePanesWhateverTheFoldersOrder)
     for (const std::string& name : order)
     {
         std::string content = "content " + name.substr(2);
-        text += Hex(content) + "  " + name + "\n";
-        pane += Hex(content) + "\u3000" + name.substr(2) + "\r\n";
+        text += Md5Hex(content) + "  " + name + "\n";
+        pane += Md5Hex(content) + "\u3000" + name.substr(2) + "\r\n";
     }
     for (const Reading& reading : kWays)
     {
@@ -242,7 +212,7 @@ TEST_F(CheckJobTest, WhatCannotBeHadIsShownInTheWindowsCodePage)
     NameText names = UnchangedNameText();
     names.utf8ToDisplay = [](std::string_view utf8) { return "shown(" + std::string(utf8) + ")"; };
     auto pCheck = std::make_shared<const CCheckList>(
-        ParseChecksumFile(Hex("x") + "  gone\n"), (m_root / "list.md5").string(),
+        ParseChecksumFile(Md5Hex("x") + "  gone\n"), (m_root / "list.md5").string(),
         [](std::string_view utf8) { return std::string(utf8); }, names, kPosixPathStyle);
     std::vector<Record> records = Run(kWays[1], pCheck);
     const std::string shownPath = "shown(" + (m_root / "gone").string() + ")";
@@ -275,7 +245,7 @@ TEST_F(CheckJobTest, ClosingDuringACheckEndsIt)
     for (int i = 0; i < 2000; ++i)
     {
         Write("f" + std::to_string(i), std::to_string(i));
-        text += Hex(std::to_string(i)) + "  f" + std::to_string(i) + "\n";
+        text += Md5Hex(std::to_string(i)) + "  f" + std::to_string(i) + "\n";
     }
     auto pOps = std::make_shared<RecordingOps>();
     auto pWorker = std::make_shared<CHashWorker>(pOps);
@@ -290,7 +260,7 @@ TEST_F(CheckJobTest, ClosingDuringACheckEndsIt)
     pWorker->EnqueueCheck(CheckOf(text));
     std::thread worker(HashWorkerProc, pWorker);
     worker.join();
-    EXPECT_EQ(Pane(pOps->Records()), Hex("0") + "\u3000f0\r\n");
+    EXPECT_EQ(Pane(pOps->Records()), Md5Hex("0") + "\u3000f0\r\n");
     EXPECT_EQ(pOps->MessageBoxCount(), 0u);
 }
 

@@ -1,4 +1,5 @@
 #include "hashing/checksum_list.h"
+#include "tests/digest_hex.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,6 @@ struct Case
     std::vector<Expected> entries;
     std::vector<uint32_t> unreadableLines;
 };
-
-std::string Hex(const unsigned char* pDigest)
-{
-    static const char kHexDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (int i = 0; i < 16; ++i)
-    {
-        hex += kHexDigits[pDigest[i] >> 4];
-        hex += kHexDigits[pDigest[i] & 0x0F];
-    }
-    return hex;
-}
 
 std::string Upper(std::string text)
 {
@@ -121,7 +110,7 @@ TEST(ChecksumListTest, ReadsEachFormAndCountsWhatItCannotRead)
         ASSERT_EQ(list.entries.size(), c.entries.size());
         for (size_t i = 0; i < c.entries.size(); ++i)
         {
-            EXPECT_EQ(Hex(list.entries[i].digest), c.entries[i].hex) << i;
+            EXPECT_EQ(DigestHex(list.entries[i].digest), c.entries[i].hex) << i;
             EXPECT_EQ(list.Name(list.entries[i]), c.entries[i].name) << i;
             EXPECT_EQ(list.entries[i].nLine, c.entries[i].nLine) << i;
         }

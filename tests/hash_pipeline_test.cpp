@@ -5,6 +5,7 @@
 #include "framework/recording/recording_ops.h"
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
+#include "tests/temp_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -145,22 +146,9 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
            std::to_string(b.size()) + ": \"" + at(a) + "\" against \"" + at(b) + "\"";
 }
 
-class HashPipelineTest : public ::testing::Test
+class HashPipelineTest : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        std::mt19937 random(std::random_device{}());
-        m_root = fs::temp_directory_path() / ("kelomd5-pipeline-" + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directory(m_root));
-    }
-
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(m_root, error);
-    }
-
     std::string PathOf(const std::string& relative) const
     {
         return (m_root / fs::u8path(relative)).string();
@@ -204,8 +192,6 @@ protected:
                 << reading.pszName << ": " << FirstDifference(got, expected);
         }
     }
-
-    fs::path m_root;
 };
 
 TEST_F(HashPipelineTest, PaddingAndPieceEdges)
@@ -538,7 +524,8 @@ TEST_F(HashPipelineTest, LongFilesAreReadAsTheStorageSays)
             g_nAsked = 0;
             auto pOps = std::make_shared<RecordingOps>();
             CHashWorker worker(pOps);
-            worker.SetReading(reading, BatchMode::kBatched, ReadPlanChoice(kPlanByStorage, Substitute));
+            worker.SetReading(reading, BatchMode::kBatched,
+                              ReadPlanChoice(kPlanByStorage, Substitute));
             worker.HashPath(PathOf("long").c_str());
             std::vector<std::string> got;
             for (const Record& r : pOps->Records())

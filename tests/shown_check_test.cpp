@@ -1,6 +1,6 @@
 // Pasted digests against the results the window has shown, and the box's text.
-#include "digest/md5.h"
 #include "hashing/shown_check.h"
+#include "tests/digest_hex.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +9,6 @@
 
 namespace
 {
-std::string Hex(const std::string& content)
-{
-    Md5Context context;
-    Md5Init(&context);
-    Md5Update(&context, reinterpret_cast<const unsigned char*>(content.data()),
-              static_cast<int>(content.size()));
-    unsigned char digest[16];
-    Md5Final(&context, digest);
-    std::string hex;
-    for (unsigned char c : digest)
-    {
-        hex += "0123456789abcdef"[c >> 4];
-        hex += "0123456789abcdef"[c & 0x0F];
-    }
-    return hex;
-}
-
 class ShownCheckTest : public testing::Test
 {
 protected:
@@ -33,7 +16,7 @@ protected:
     void Show(const std::string& content, const std::string& path)
     {
         unsigned char digest[16];
-        ParseHexDigest(Hex(content), digest);
+        ParseHexDigest(Md5Hex(content), digest);
         m_store.Append(digest, path);
     }
     ShownCheck Check(const std::string& text, PathStyle style = kPosixPathStyle)
@@ -52,14 +35,15 @@ TEST_F(ShownCheckTest, OneDigestFromAPageNamesItsFileAtAGlance)
     Show("other", "/dl/other.txt");
     Show("iso", "/backup/debian-copy.iso");
 
-    EXPECT_EQ(Text("MD5: " + Hex("iso") + "\n"),
+    EXPECT_EQ(Text("MD5: " + Md5Hex("iso") + "\n"),
               "找到了！这个 MD5 属于：\r\n/dl/debian.iso\r\n/backup/debian-copy.iso");
-    EXPECT_EQ(Text("校验值 " + Hex("missing")), "没有哪个文件是这个 MD5 哦\r\n" + Hex("missing"));
+    EXPECT_EQ(Text("校验值 " + Md5Hex("missing")),
+              "没有哪个文件是这个 MD5 哦\r\n" + Md5Hex("missing"));
     // The same digest twice on a page is still one digest.
-    EXPECT_EQ(Check(Hex("other") + "\n(" + Hex("other") + ")").kind, ShownCheck::kOne);
+    EXPECT_EQ(Check(Md5Hex("other") + "\n(" + Md5Hex("other") + ")").kind, ShownCheck::kOne);
 
     // Named, and the file of that name has another digest.
-    ShownCheck named = Check(Hex("new iso") + "  debian.iso\n");
+    ShownCheck named = Check(Md5Hex("new iso") + "  debian.iso\n");
     EXPECT_EQ(named.kind, ShownCheck::kOne);
     EXPECT_EQ(named.nHolders, 0u);
     EXPECT_EQ(named.differingName, "debian.iso");
@@ -73,14 +57,14 @@ TEST_F(ShownCheckTest, ManyDigestsAreCountedAndTheFailuresNamed)
     Show("c", "/d/c.txt");
     Show("renamed", "/d/file (1).zip");
 
-    const std::string text = Hex("a") + "  a.txt\n" +       // matched by name
-                             Hex("b") + "  sub/b.txt\n" +   // matched, with its folder
-                             Hex("changed") + "  c.txt\n" + // differs
-                             "MD5 (file.zip) = " + Hex("renamed") +
-                             "\n" +                         // saved under another name
-                             Hex("gone") + "  gone.txt\n" + // not found
-                             Hex("b") + "  b/b.txt\n" +     // not that folder: found by digest
-                             Hex("nameless") + "\n";        // not found, named by its digest
+    const std::string text = Md5Hex("a") + "  a.txt\n" +       // matched by name
+                             Md5Hex("b") + "  sub/b.txt\n" +   // matched, with its folder
+                             Md5Hex("changed") + "  c.txt\n" + // differs
+                             "MD5 (file.zip) = " + Md5Hex("renamed") +
+                             "\n" +                            // saved under another name
+                             Md5Hex("gone") + "  gone.txt\n" + // not found
+                             Md5Hex("b") + "  b/b.txt\n" +     // not that folder: found by digest
+                             Md5Hex("nameless") + "\n";        // not found, named by its digest
     ShownCheck check = Check(text);
     EXPECT_EQ(check.kind, ShownCheck::kMany);
     EXPECT_EQ(check.nMatched, 4u);
@@ -89,16 +73,17 @@ TEST_F(ShownCheckTest, ManyDigestsAreCountedAndTheFailuresNamed)
     EXPECT_EQ(ShownCheckText(check, m_names),
               "比对完啦~\r\n对上了：4 个\r\n对不上：1 个\r\n没找到：2 个\r\n\r\n没通过的有：\r\n"
               "对不上　c.txt\r\n没找到　gone.txt\r\n没找到　" +
-                  Hex("nameless"));
+                  Md5Hex("nameless"));
 
-    EXPECT_EQ(Text(Hex("a") + "\n" + Hex("c")), "全部对上了！2 个 MD5 都没问题 [还不快夸我聪明]");
+    EXPECT_EQ(Text(Md5Hex("a") + "\n" + Md5Hex("c")),
+              "全部对上了！2 个 MD5 都没问题 [还不快夸我聪明]");
 }
 
 TEST_F(ShownCheckTest, ANameEndsAPathOnlyAtAFolderBoundary)
 {
     Show("x", "/d/prefix-a.txt");
     Show("x", "/d/xsub/b");
-    ShownCheck check = Check(Hex("y") + "  a.txt\n" + Hex("z") + "  sub/b\n");
+    ShownCheck check = Check(Md5Hex("y") + "  a.txt\n" + Md5Hex("z") + "  sub/b\n");
     EXPECT_EQ(check.nNotFound, 2u); // not "differs": no file is named so
 }
 
@@ -107,18 +92,19 @@ TEST_F(ShownCheckTest, WindowsNamesIgnoreCaseAndTakeEitherSlash)
     Show("a", "C:\\Down\\Sub\\A.TXT");
     Show("b", "C:\\Down\\b.txt");
     ShownCheck check =
-        Check(Hex("a") + "  sub/a.txt\n" + Hex("wrong") + "  .\\B.txt\n", kWindowsPathStyle);
+        Check(Md5Hex("a") + "  sub/a.txt\n" + Md5Hex("wrong") + "  .\\B.txt\n", kWindowsPathStyle);
     EXPECT_EQ(check.nMatched, 1u);
     EXPECT_EQ(check.nDiffer, 1u);
     // Under Linux's rules neither name is that file.
-    check = Check(Hex("a") + "  sub/a.txt\n" + Hex("wrong") + "  .\\B.txt\n", kPosixPathStyle);
+    check =
+        Check(Md5Hex("a") + "  sub/a.txt\n" + Md5Hex("wrong") + "  .\\B.txt\n", kPosixPathStyle);
     EXPECT_EQ(check.nMatched, 1u); // by its digest
     EXPECT_EQ(check.nNotFound, 1u);
 }
 
 TEST_F(ShownCheckTest, NothingToCompareSaysSo)
 {
-    EXPECT_EQ(Check(Hex("a")).kind, ShownCheck::kNothingShown);
+    EXPECT_EQ(Check(Md5Hex("a")).kind, ShownCheck::kNothingShown);
     Show("a", "/a");
     EXPECT_EQ(Check("no digest here, only 9e107d9d372bb6826bd81d3542a419d").kind,
               ShownCheck::kNothingWanted);
@@ -131,7 +117,7 @@ TEST_F(ShownCheckTest, NamesAreShownThroughTheWindowsConversion)
     NameText names{[](std::string_view stored) { return "utf8(" + std::string(stored) + ")"; },
                    [](std::string_view utf8) { return "shown(" + std::string(utf8) + ")"; }};
     ShownCheck check =
-        CheckAgainstShown(ParseDigestText(Hex("a")), m_store, names, kPosixPathStyle);
+        CheckAgainstShown(ParseDigestText(Md5Hex("a")), m_store, names, kPosixPathStyle);
     EXPECT_EQ(ShownCheckText(check, names), "找到了！这个 MD5 属于：\r\nshown(utf8(stored-a))");
 }
 } // namespace

@@ -1,6 +1,5 @@
 #include "framework/file_dialog.h"
 
-#include "framework/app.h"
 #include "framework/qt/handles.h"
 
 #include <QFile>
@@ -26,17 +25,9 @@ QStringList NameFilters(const std::string& filter)
 }
 } // namespace
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt, const char* pszFileName,
-                         const char* pszFilter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(pszDefExt ? pszDefExt : ""),
-      m_strFileName(pszFileName ? pszFileName : ""), m_strFilter(pszFilter ? pszFilter : ""),
-      m_pParentWnd(pParentWnd)
-{
-}
-
 INT_PTR CFileDialog::DoModal()
 {
-    CWnd* pParent = m_pParentWnd ? m_pParentWnd : AfxGetApp()->m_pMainWnd;
+    CWnd* pParent = ParentWnd();
     QFileDialog dialog(pParent ? WidgetOf(pParent->m_hWnd) : nullptr);
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -1,6 +1,5 @@
 #include "framework/win32/win32.h"
 
-#include "framework/app.h"
 #include "framework/file_dialog.h"
 #include "framework/win32/wide_path.h"
 
@@ -37,17 +36,9 @@ std::wstring Filter(const std::string& filter)
 }
 } // namespace
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt, const char* pszFileName,
-                         const char* pszFilter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(pszDefExt ? pszDefExt : ""),
-      m_strFileName(pszFileName ? pszFileName : ""), m_strFilter(pszFilter ? pszFilter : ""),
-      m_pParentWnd(pParentWnd)
-{
-}
-
 INT_PTR CFileDialog::DoModal()
 {
-    CWnd* pParent = m_pParentWnd ? m_pParentWnd : AfxGetApp()->m_pMainWnd;
+    CWnd* pParent = ParentWnd();
     // Room for a long path: the dialog gives up on a name that does not fit.
     std::wstring file(32768, L'\0');
     // The dialog takes a plain path: a dropped folder comes in the long-path form.
