@@ -29,9 +29,7 @@
 // A figure that the run was too short to measure is -1.
 #include "app/command_line.h"
 #include "app/kelomd5_app.h"
-#include "framework/qt/dialog_window.h"
 #include "framework/qt/entry.h"
-#include "framework/qt/handles.h"
 #include "framework/qt/results_view.h"
 #include "res/resource.h"
 #include "ui/kelomd5_dlg.h"
@@ -61,6 +59,25 @@ namespace
 const char kStatusText[] = "所有任务都已经完成";
 const int kTickMilliseconds = 5;
 const int kPokeMilliseconds = 100;
+
+// The main window and its controls, found as the window tests find them: by
+// the template and control ids that the back end gives its widgets.
+QWidget* MainWindow()
+{
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (pWidget->property("templateId").toInt() == IDD_MAIN_DIALOG)
+            return pWidget;
+    return nullptr;
+}
+
+template <typename T> T* Control(const QWidget* pWindow, int nID)
+{
+    if (pWindow)
+        for (T* pControl : pWindow->findChildren<T*>())
+            if (pControl->property("controlId").toInt() == nID)
+                return pControl;
+    return nullptr;
+}
 
 double Milliseconds(qint64 nNanoseconds)
 {
@@ -245,12 +262,11 @@ bool BenchApplication::notify(QObject* pReceiver, QEvent* pEvent)
 
 void Probe::OnWindowUp()
 {
-    m_pWindow = WidgetOf(m_dlg.m_hWnd);
-    const DialogWindow* pDialog = DialogOf(m_dlg.m_hWnd);
-    m_pPane = qobject_cast<ResultsView*>(pDialog->Control(IDC_RESULT_EDIT));
-    m_pCurrentFile = qobject_cast<QLineEdit*>(pDialog->Control(IDC_CURRENT_FILE));
-    m_pProgress = qobject_cast<QProgressBar*>(pDialog->Control(IDC_PROGRESS));
-    m_pCopy = qobject_cast<QPushButton*>(pDialog->Control(IDC_COPY));
+    m_pWindow = MainWindow();
+    m_pPane = Control<ResultsView>(m_pWindow, IDC_RESULT_EDIT);
+    m_pCurrentFile = Control<QLineEdit>(m_pWindow, IDC_CURRENT_FILE);
+    m_pProgress = Control<QProgressBar>(m_pWindow, IDC_PROGRESS);
+    m_pCopy = Control<QPushButton>(m_pWindow, IDC_COPY);
     if (!m_pPane || !m_pCurrentFile || !m_pProgress || !m_pCopy)
     {
         fprintf(stderr, "gui_bench: the main window lacks a control it should have\n");
