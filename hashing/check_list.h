@@ -3,10 +3,11 @@
 // checksum file's folder are taken from there; "." and ".." parts are resolved
 // by name, as the long paths of Windows need.
 //
-// The window's side makes it from the parsed file (hashing/checksum_list.h) and
-// hands it to the worker (CHashWorker::EnqueueCheck); it is not changed after,
-// and the worker's two threads read it at once. The names stay UTF-8 until a
-// path is wanted: a million lines cost the window's thread no conversions.
+// The window hands the worker a CheckRequest (CHashWorker::EnqueueCheck): the
+// checksum file's path and how names convert. The worker reads and parses the
+// file (hashing/checksum_file.h) and makes the list of it; the list is not
+// changed after, and the worker's two threads read it at once. The names stay
+// UTF-8 until a path is wanted.
 #pragma once
 
 #include "hashing/checksum_list.h"
@@ -21,6 +22,17 @@
 // as they stand, others joined, "." and ".." parts resolved; on Windows
 // every '/' made '\'.
 std::string ResolveListedName(std::string_view folder, std::string_view name, PathStyle style);
+
+// A check as the window asks for it; the window's thread never reads the file.
+struct CheckRequest
+{
+    std::string path;     // the checksum file, as the file reads take it
+    std::string pathUtf8; // the same as UTF-8: relative names are taken from its folder
+    // As CCheckList takes them.
+    std::function<std::string(std::string_view)> utf8ToStored;
+    NameText names;
+    PathStyle style = kNativePathStyle;
+};
 
 class CCheckList
 {

@@ -46,6 +46,29 @@ struct ChecksumList
 // starts with '#'); any other is counted as unreadable.
 ChecksumList ParseChecksumFile(std::string_view text);
 
+// The same, read in pieces as they come from the file, so the whole text is
+// never held: each line is taken once a piece ends it. One thread at a time.
+class CChecksumParser
+{
+public:
+    // nLength: the file's, where known; room for every entry it can hold is
+    // set aside at once, which costs no memory until it is filled.
+    void Reserve(unsigned long long nLength);
+    void Feed(std::string_view piece);
+    // Takes the last line, should it have no line end.
+    ChecksumList Finish();
+    // Every line so far was UTF-8; else the text may be in another code page.
+    bool IsUtf8() const { return m_bUtf8; }
+
+private:
+    void Line(std::string_view line);
+
+    ChecksumList m_list;
+    std::string m_partial; // a line that the next piece ends
+    uint32_t m_nLine = 0;
+    bool m_bUtf8 = true;
+};
+
 // Free text, as the clipboard holds it: a line in one of the forms gives its
 // digest and name; elsewhere every 32-digit hex token that stands alone (no
 // letter or digit either side, so not part of a longer hex run or a word) is a
