@@ -12,8 +12,18 @@ namespace
 // What is parsed between two looks at the stop: a few milliseconds.
 constexpr size_t kSlice = size_t(1) << 20;
 
+// The parser's blocks and the entries after them.
+std::vector<ChecksumList> Blocks(CChecksumParser& parser)
+{
+    ChecksumList last = parser.Finish();
+    std::vector<ChecksumList> blocks = parser.TakeBlocks();
+    blocks.push_back(std::move(last));
+    return blocks;
+}
+
 // The whole text once more, in the code page.
-int ReadInCodePage(const char* pszPath, const std::atomic<bool>& bStop, ChecksumList& list)
+int ReadInCodePage(const char* pszPath, const std::atomic<bool>& bStop,
+                   std::vector<ChecksumList>& blocks, size_t nBlockEntries)
 {
     std::string text;
     if (const int nError = AfxReadWholeFile(pszPath, kMostChecksumFileBytes, text))
@@ -22,6 +32,7 @@ int ReadInCodePage(const char* pszPath, const std::atomic<bool>& bStop, Checksum
         return ECANCELED;
     text = AfxTextToUtf8(std::move(text));
     CChecksumParser parser;
+    parser.SetBlockSize(nBlockEntries);
     parser.Reserve(text.size());
     for (size_t i = 0; i < text.size(); i += kSlice)
     {
@@ -29,14 +40,16 @@ int ReadInCodePage(const char* pszPath, const std::atomic<bool>& bStop, Checksum
             return ECANCELED;
         parser.Feed(std::string_view(text).substr(i, kSlice));
     }
-    list = parser.Finish();
+    blocks = Blocks(parser);
     return 0;
 }
 } // namespace
 
-int ReadChecksumFile(const char* pszPath, const std::atomic<bool>& bStop, ChecksumList& list)
+int ReadChecksumFile(const char* pszPath, const std::atomic<bool>& bStop,
+                     std::vector<ChecksumList>& blocks, size_t nBlockEntries)
 {
     CChecksumParser parser;
+    parser.SetBlockSize(nBlockEntries);
     bool bFirst = true;
     const int nError = AfxReadFilePieces(pszPath, kMostChecksumFileBytes,
                                          [&](std::string_view piece, unsigned long long nLength)
@@ -55,8 +68,8 @@ int ReadChecksumFile(const char* pszPath, const std::atomic<bool>& bStop, Checks
     {
         // Rare: its entries are let go before the text is read again.
         parser = CChecksumParser();
-        return ReadInCodePage(pszPath, bStop, list);
+        return ReadInCodePage(pszPath, bStop, blocks, nBlockEntries);
     }
-    list = parser.Finish();
+    blocks = Blocks(parser);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "hashing/checksum_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -246,13 +247,19 @@ ChecksumList ParseChecksumFile(std::string_view text)
     return parser.Finish();
 }
 
+void CChecksumParser::SetBlockSize(size_t nEntries)
+{
+    m_nBlockSize = nEntries;
+}
+
 void CChecksumParser::Reserve(unsigned long long nLength)
 {
     // The shortest entry is a digest, two spaces and a one-letter name; the
     // names are shorter than the text.
     const size_t nBytes = static_cast<size_t>(nLength);
-    m_list.entries.reserve(nBytes / (kHexLength + 3) + 1);
-    m_list.names.reserve(nBytes);
+    m_list.entries.reserve(std::min(nBytes / (kHexLength + 3) + 1, m_nBlockSize));
+    if (m_nBlockSize == SIZE_MAX)
+        m_list.names.reserve(nBytes);
 }
 
 void CChecksumParser::Feed(std::string_view piece)
@@ -301,6 +308,17 @@ void CChecksumParser::Line(std::string_view line)
     std::string_view content = SkipBlanks(line);
     if (content.empty() || content[0] == '#')
         return;
+    if (m_list.entries.size() == m_nBlockSize)
+    {
+        ChecksumList block;
+        block.entries = std::move(m_list.entries);
+        block.names = std::move(m_list.names);
+        block.names.shrink_to_fit();
+        m_blocks.push_back(std::move(block));
+        m_list.entries = std::vector<ChecksumEntry>();
+        m_list.entries.reserve(m_nBlockSize);
+        m_list.names = std::string();
+    }
     if (AddLine(m_list, line, m_nLine, encoding))
         return;
     if (m_list.nUnreadable++ < kListedFailures)

@@ -74,8 +74,10 @@ void CHashWorker::HashPath(const char* pszPath)
 
 void CHashWorker::CheckFile(const CheckRequest& request)
 {
-    ChecksumList list;
-    const int nError = ReadChecksumFile(request.path.c_str(), m_bAbandoned, list);
+    std::vector<ChecksumList> blocks;
+    const int nError =
+        ReadChecksumFile(request.path.c_str(), m_bAbandoned, blocks,
+                         request.nBlockEntries > 0 ? request.nBlockEntries : kChecksumBlockEntries);
     if (m_bAbandoned)
         return;
     if (nError != 0)
@@ -85,7 +87,7 @@ void CHashWorker::CheckFile(const CheckRequest& request)
     }
     // An empty list or one with no line read is told by the closing box.
     CheckFiles(std::make_shared<const CCheckList>(
-        std::move(list), request.pathUtf8, request.utf8ToStored, request.names, request.style));
+        std::move(blocks), request.pathUtf8, request.utf8ToStored, request.names, request.style));
 }
 
 void CHashWorker::CheckFiles(std::shared_ptr<const CCheckList> pCheck)

@@ -156,7 +156,10 @@ TEST_F(CheckJobTest, OneBoxAtTheEndCountsAndNamesWhatFailed)
                              "  b.txt\n" + "MD5 (sub/c 文.txt) = " + Hex("charlie") + "\n" +
                              Hex("x") + "  missing.txt\n" + Hex("x") + "  sub\n" + "garbage\n" +
                              Hex("alpha") + " *./sub/../a.txt\n";
-    const CheckRequest check = CheckOf(text);
+    CheckRequest check = CheckOf(text);
+    // Blocks of two entries, which both readers of the list let go of as
+    // they pass them.
+    check.nBlockEntries = 2;
 
     std::vector<std::string> expected;
     for (const Reading& reading : kWays)
@@ -241,10 +244,12 @@ TEST_F(CheckJobTest, TheListsOrderIsThePanesWhateverTheFoldersOrder)
         text += Hex(content) + "  " + name + "\n";
         pane += Hex(content) + "\u3000" + name.substr(2) + "\r\n";
     }
+    CheckRequest check = CheckOf(text);
+    check.nBlockEntries = 3;
     for (const Reading& reading : kWays)
     {
         SCOPED_TRACE(reading.pszName);
-        std::vector<Record> records = Run(reading, CheckOf(text));
+        std::vector<Record> records = Run(reading, check);
         EXPECT_EQ(Pane(records), pane);
         EXPECT_EQ(Boxes(records),
                   std::vector<std::string>{"全部对上了！82 个文件都没问题 [还不快夸我聪明]"});
