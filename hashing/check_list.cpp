@@ -144,8 +144,10 @@ void CCheckList::PassBefore(size_t i, size_t& nPassed) const
     for (; nPassed < i / m_nPerBlock; ++nPassed)
     {
         // The last reader past a block lets it go; the other has done with it.
+        // Moved out, not assigned over: a string assigned an empty one keeps
+        // its buffer.
         if (m_pReaders[nPassed].fetch_sub(1, std::memory_order_acq_rel) == 1)
-            m_blocks[nPassed] = ChecksumList();
+            ChecksumList gone = std::move(m_blocks[nPassed]);
     }
 }
 

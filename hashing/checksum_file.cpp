@@ -48,28 +48,29 @@ int ReadInCodePage(const char* pszPath, const std::atomic<bool>& bStop,
 int ReadChecksumFile(const char* pszPath, const std::atomic<bool>& bStop,
                      std::vector<ChecksumList>& blocks, size_t nBlockEntries)
 {
-    CChecksumParser parser;
-    parser.SetBlockSize(nBlockEntries);
-    bool bFirst = true;
-    const int nError = AfxReadFilePieces(pszPath, kMostChecksumFileBytes,
-                                         [&](std::string_view piece, unsigned long long nLength)
-                                         {
-                                             if (bStop)
-                                                 return false;
-                                             if (bFirst)
-                                                 parser.Reserve(nLength);
-                                             bFirst = false;
-                                             parser.Feed(piece);
-                                             return true;
-                                         });
-    if (nError != 0)
-        return nError;
-    if (!parser.IsUtf8())
     {
-        // Rare: its entries are let go before the text is read again.
-        parser = CChecksumParser();
-        return ReadInCodePage(pszPath, bStop, blocks, nBlockEntries);
+        CChecksumParser parser;
+        parser.SetBlockSize(nBlockEntries);
+        bool bFirst = true;
+        const int nError = AfxReadFilePieces(pszPath, kMostChecksumFileBytes,
+                                             [&](std::string_view piece, unsigned long long nLength)
+                                             {
+                                                 if (bStop)
+                                                     return false;
+                                                 if (bFirst)
+                                                     parser.Reserve(nLength);
+                                                 bFirst = false;
+                                                 parser.Feed(piece);
+                                                 return true;
+                                             });
+        if (nError != 0)
+            return nError;
+        if (parser.IsUtf8())
+        {
+            blocks = Blocks(parser);
+            return 0;
+        }
     }
-    blocks = Blocks(parser);
-    return 0;
+    // Rare: the entries read so far went with the parser.
+    return ReadInCodePage(pszPath, bStop, blocks, nBlockEntries);
 }
