@@ -12,10 +12,9 @@ namespace
 // What is parsed between two looks at the stop: a few milliseconds.
 constexpr size_t kSlice = size_t(1) << 20;
 
-// The parser's blocks and the entries after them.
-std::vector<ChecksumList> Blocks(CChecksumParser& parser)
+// The parser's blocks and last, the entries after them.
+std::vector<ChecksumList> Blocks(CChecksumParser& parser, ChecksumList last)
 {
-    ChecksumList last = parser.Finish();
     std::vector<ChecksumList> blocks = parser.TakeBlocks();
     blocks.push_back(std::move(last));
     return blocks;
@@ -40,7 +39,7 @@ int ReadInCodePage(const char* pszPath, const std::atomic<bool>& bStop,
             return ECANCELED;
         parser.Feed(std::string_view(text).substr(i, kSlice));
     }
-    blocks = Blocks(parser);
+    blocks = Blocks(parser, parser.Finish());
     return 0;
 }
 } // namespace
@@ -65,9 +64,11 @@ int ReadChecksumFile(const char* pszPath, const std::atomic<bool>& bStop,
                                              });
         if (nError != 0)
             return nError;
+        // The last line too, should it have no line end.
+        ChecksumList last = parser.Finish();
         if (parser.IsUtf8())
         {
-            blocks = Blocks(parser);
+            blocks = Blocks(parser, std::move(last));
             return 0;
         }
     }
