@@ -335,7 +335,6 @@ rss_million=$(field peak_rss_kib "$g_line")
 stall_million=$(field max_stall_ms "$g_line")
 echo "1,000,000 result lines (one run): $(printf '%.2f' "$g_wall")s, $(field files_per_second "$g_line") files/s in the window, stall $stall_million ms"
 echo "peak memory: 100,000 lines ${rss_tree} KiB, 1,000,000 lines ${rss_million} KiB"
-echo "peak memory: 100,000 lines ${rss_tree} KiB, 1,000,000 lines ${rss_million} KiB"
 
 # A check of 1,000,000 lines, the same tree's list ten times over, through the
 # real window as the system menu's item queues it: the worker reads the list,
