@@ -3,7 +3,11 @@
 // and how the window answers the user meanwhile.
 //
 //   gui_bench --lines N [--idle] [--verify FILE] [--frames FILE] [--timeout SECONDS]
-//             PATH...
+//             [--check LIST] PATH...
+//
+// --check queues a check of the checksum file LIST, as the system menu's item
+// does once the file is picked (queued last, so taken first); the run then ends
+// once the check's closing box has come too, and is answered.
 //
 // Every 100 ms the user alternately resizes the window and scrolls the pane,
 // and once, half-way, clicks Copy; --idle leaves the user watching only, since
@@ -18,7 +22,7 @@
 // Output, one line of "name value" pairs each:
 //   files seconds files_per_second max_stall_ms max_stall_outside_copy_ms
 //     max_resize_ms max_scroll_ms copy_box_ms resizes scrolls peak_rss_kib
-//     pane_chars close_seconds
+//     pane_chars close_seconds check_boxes check_all_matched
 //   gui_busy_ms frames apply_ms apply_max_ms lines_per_frame lines_per_frame_max
 //     pane_inserts lines_per_insert paint_count paint_ms paint_max_ms other_ms
 //     other_max_ms other_max_type
@@ -129,9 +133,9 @@ public:
         long nInserts;
     };
 
-    Probe(CKelomd5Dlg& dlg, long nExpected, bool bKeepText, bool bIdle)
+    Probe(CKelomd5Dlg& dlg, long nExpected, bool bKeepText, bool bIdle, bool bCheck)
         : m_dlg(dlg), m_nExpected(nExpected), m_bKeepText(bKeepText), m_bIdle(bIdle),
-          m_random(20240601)
+          m_bCheck(bCheck), m_random(20240601)
     {
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(kTickMilliseconds);
@@ -188,6 +192,7 @@ private:
     const long m_nExpected;
     const bool m_bKeepText;
     const bool m_bIdle;
+    const bool m_bCheck;
     QRandomGenerator m_random;
     QElapsedTimer m_clock;
     QTimer m_tick;
@@ -208,6 +213,8 @@ private:
     QString m_text;
     long m_nFiles = 0;
     qint64 m_nPaneChars = 0;
+    long m_nCheckBoxes = 0;
+    bool m_bAllMatched = false;
 
     // A resize or scroll waiting for the repaint that shows it.
     enum class Pending
@@ -292,7 +299,22 @@ void Probe::OnTick()
     if (!bDuringCopy)
         m_nMaxStallOutsideCopy = std::max(m_nMaxStallOutsideCopy, nStall);
     m_nLastTick = nNow;
-    if (Lines() >= m_nExpected && m_pCurrentFile->text() == QString::fromUtf8(kStatusText))
+    // A check's closing box, answered as the user would once it is read.
+    if (m_bCheck && !m_bInCopy)
+    {
+        // The worker's boxes leave the window usable: not modal, the window's own.
+        for (QMessageBox* pBox : m_pWindow->findChildren<QMessageBox*>())
+        {
+            if (!pBox->isVisible())
+                continue;
+            ++m_nCheckBoxes;
+            m_bAllMatched = pBox->text().startsWith(QStringLiteral("全部对上了！"));
+            pBox->button(QMessageBox::Ok)->click();
+            return;
+        }
+    }
+    if (Lines() >= m_nExpected && m_pCurrentFile->text() == QString::fromUtf8(kStatusText) &&
+        (!m_bCheck || m_nCheckBoxes > 0))
     {
         m_nDone = nNow;
         m_nFiles = Lines();
@@ -427,11 +449,13 @@ void Probe::Print(double closeSeconds) const
     getrusage(RUSAGE_SELF, &usage);
     printf("files %ld seconds %.3f files_per_second %.0f max_stall_ms %.1f "
            "max_stall_outside_copy_ms %.1f max_resize_ms %.1f max_scroll_ms %.1f copy_box_ms %.1f "
-           "resizes %ld scrolls %ld peak_rss_kib %ld pane_chars %lld close_seconds %.3f\n",
+           "resizes %ld scrolls %ld peak_rss_kib %ld pane_chars %lld close_seconds %.3f "
+           "check_boxes %ld check_all_matched %d\n",
            m_nFiles, seconds, static_cast<double>(m_nFiles) / seconds, Milliseconds(m_nMaxStall),
            Milliseconds(m_nMaxStallOutsideCopy), orNone(m_resizes), orNone(m_scrolls),
            m_nCopyBox >= 0 ? Milliseconds(m_nCopyBox) : -1.0, m_resizes.nCount, m_scrolls.nCount,
-           usage.ru_maxrss, static_cast<long long>(m_nPaneChars), closeSeconds);
+           usage.ru_maxrss, static_cast<long long>(m_nPaneChars), closeSeconds, m_nCheckBoxes,
+           m_bAllMatched ? 1 : 0);
     printf("gui_busy_ms %.0f frames %ld apply_ms %.0f apply_max_ms %.1f lines_per_frame %.0f "
            "lines_per_frame_max %ld pane_inserts %ld lines_per_insert %.0f paint_count %ld "
            "paint_ms %.0f paint_max_ms %.1f other_ms %.0f other_max_ms %.1f other_max_type %d\n",
@@ -448,7 +472,7 @@ int Usage(const char* pszProgram)
 {
     fprintf(stderr,
             "usage: %s --lines N [--idle] [--verify FILE] [--frames FILE] [--timeout SECONDS] "
-            "PATH...\n",
+            "[--check LIST] PATH...\n",
             pszProgram);
     return 2;
 }
@@ -459,6 +483,7 @@ int main(int argc, char* argv[])
     long nExpected = -1;
     const char* pszVerify = nullptr;
     const char* pszFrames = nullptr;
+    const char* pszCheck = nullptr;
     bool bIdle = false;
     int nTimeoutSeconds = 900;
     std::vector<char*> args = {argv[0]};
@@ -472,12 +497,14 @@ int main(int argc, char* argv[])
             bIdle = true;
         else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             pszFrames = argv[++i];
+        else if (strcmp(argv[i], "--check") == 0 && i + 1 < argc)
+            pszCheck = argv[++i];
         else if (strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
             nTimeoutSeconds = atoi(argv[++i]);
         else
             args.push_back(argv[i]);
     }
-    if (nExpected < 0 || args.size() < 2)
+    if (nExpected < 0 || (args.size() < 2 && !pszCheck))
         return Usage(argv[0]);
 
     // Qt sees only the program's name, as in the program's own entry.
@@ -491,8 +518,11 @@ int main(int argc, char* argv[])
         theApp.m_pMainWnd = &dlg;
         QueueArgumentPaths(static_cast<int>(args.size()), args.data(),
                            [&dlg](const char* pszPath) { dlg.EnqueuePath(pszPath); });
+        if (pszCheck)
+            dlg.EnqueueCheck(pszCheck);
 
-        pProbe = std::make_unique<Probe>(dlg, nExpected, pszVerify != nullptr, bIdle);
+        pProbe = std::make_unique<Probe>(dlg, nExpected, pszVerify != nullptr, bIdle,
+                                         pszCheck != nullptr);
         Probe* pRawProbe = pProbe.get();
         QTimer::singleShot(nTimeoutSeconds * 1000, pRawProbe, [pRawProbe] { pRawProbe->End(-1); });
         app.m_pProbe = pProbe.get();

@@ -23,26 +23,24 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace
 {
-// The checksum file at pszPath as a check, names passed on as they are.
-std::shared_ptr<const CCheckList> CheckOf(const char* pszPath)
+// A check of the checksum file at pszPath, names passed on as they are.
+CheckRequest CheckOf(const char* pszPath)
 {
-    std::ifstream file(pszPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string path = pszPath;
-    if (path[0] != '/')
-        path = std::string(getenv("PWD") ? getenv("PWD") : ".") + "/" + path;
-    return std::make_shared<const CCheckList>(
-        ParseChecksumFile(text.str()), path,
-        [](std::string_view utf8) { return std::string(utf8); }, UnchangedNameText());
+    CheckRequest request;
+    request.path = pszPath;
+    request.pathUtf8 = pszPath;
+    if (request.pathUtf8[0] != '/')
+        request.pathUtf8 = std::string(getenv("PWD") ? getenv("PWD") : ".") + "/" + pszPath;
+    request.utf8ToStored = [](std::string_view utf8) { return std::string(utf8); };
+    request.names = UnchangedNameText();
+    return request;
 }
 } // namespace
 
@@ -92,7 +90,7 @@ int main(int argc, char* argv[])
     for (int i = nFirst; i < argc; ++i)
     {
         if (bCheck)
-            worker.CheckFiles(CheckOf(argv[i]));
+            worker.CheckFile(CheckOf(argv[i]));
         else
             worker.HashPath(argv[i]);
     }

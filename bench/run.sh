@@ -20,7 +20,8 @@
 #     with the seeks each made;
 #   - the same files and trees through the real main window (Qt, offscreen), so
 #     that the window's updates are seen not to decide the speed, how long the
-#     window stalls meanwhile, and its peak memory with 1,000,000 result lines;
+#     window stalls meanwhile, and its peak memory with 1,000,000 result lines,
+#     from a drop and from a check of a checksum file of 1,000,000 lines;
 #   - the results pane alone with 1,000,000 lines against Qt's plain text
 #     widget tuned as far as it goes: insertion rate, memory, resize, scroll, copy.
 # The worker's figures are medians of RUNS: the machine is shared. Through the
@@ -335,6 +336,18 @@ stall_million=$(field max_stall_ms "$g_line")
 echo "1,000,000 result lines (one run): $(printf '%.2f' "$g_wall")s, $(field files_per_second "$g_line") files/s in the window, stall $stall_million ms"
 echo "peak memory: 100,000 lines ${rss_tree} KiB, 1,000,000 lines ${rss_million} KiB"
 
+# A check of 1,000,000 lines, the same tree's list ten times over, through the
+# real window as the system menu's item queues it: the worker reads the list,
+# so the window should stall no more than for a drop.
+million_md5="$work/million.md5"
+[ "$million_md5" -nt "$work/tree.md5" ] || for _ in $(seq 10); do cat "$work/tree.md5"; done >"$million_md5"
+gui_once $((10 * n_tree)) --idle --check "$million_md5"
+[ "$(field check_boxes "$g_line")" = 1 ] && [ "$(field check_all_matched "$g_line")" = 1 ] ||
+    { echo "the check of 1,000,000 lines did not end in one box that all matched: $g_line"; exit 1; }
+rss_check=$(field peak_rss_kib "$g_line")
+stall_check=$(field max_stall_ms "$g_line")
+echo "check of 1,000,000 lines (one run): $(printf '%.2f' "$g_wall")s, $(field files_per_second "$g_line") files/s in the window, stall $stall_check ms, peak memory $rss_check KiB"
+
 echo "== the results pane alone, 1,000,000 lines in insertions of 5,000, Qt offscreen"
 # pane_once PANE: one run of pane_bench; its output line
 pane_once() {
@@ -514,6 +527,8 @@ printf '%-52s %s\n' "MD5 engine, against OpenSSL" "$r_engine" \
     "window, 100,000 files, acting" "$act_tree" \
     "window, 2 GiB file, acting" "$act_big" \
     "window, peak memory, 100,000 / 1,000,000 lines (KiB)" "$rss_tree / $rss_million" \
+    "window, check of 1,000,000 lines, worst stall (ms)" "$stall_check (target 100: $(verdict "$stall_check <= 100"))" \
+    "window, check of 1,000,000 lines, peak memory (MB)" "$((rss_check / 1024)) (target 150: $(verdict "$rss_check <= 150 * 1024"))" \
     "pane alone, 1,000,000 lines, peak memory" "$pane_mem" \
     "pane alone, 1,000,000 lines, worst resize / scroll" "$pane_view" \
     "pane alone, insertion rate" "$pane_rate" \

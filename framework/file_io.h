@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@
 // EACCES, EISDIR, ...). A file longer than nMaxBytes is not read: EFBIG, so a
 // disk image picked by mistake does not fill the memory.
 int AfxReadWholeFile(const char* pszPath, size_t nMaxBytes, std::string& contents);
+
+// The file from its start to its end, handed to fnPiece a piece at a time with
+// the file's length as looked up once it was open (0 where it has none, as for
+// a pipe); the same results as AfxReadWholeFile, and ECANCELED once fnPiece
+// returns false, for a reader that need not hold the whole file.
+using FilePiece = std::function<bool(std::string_view piece, unsigned long long nLength)>;
+int AfxReadFilePieces(const char* pszPath, size_t nMaxBytes, const FilePiece& fnPiece);
 
 // A file replaced in one step: the content goes to a new file in the same
 // folder, which Commit flushes to the disk and renames over the target, so a

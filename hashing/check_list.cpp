@@ -1,5 +1,6 @@
 #include "hashing/check_list.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -94,16 +95,60 @@ std::string ResolveListedName(std::string_view folder, std::string_view name, Pa
     return path;
 }
 
-CCheckList::CCheckList(ChecksumList list, std::string_view checksumFile,
+namespace
+{
+std::vector<ChecksumList> OneBlock(ChecksumList list)
+{
+    std::vector<ChecksumList> blocks;
+    blocks.push_back(std::move(list));
+    return blocks;
+}
+
+// The walk and the check.
+constexpr int kReaders = 2;
+} // namespace
+
+CCheckList::CCheckList(std::vector<ChecksumList> blocks, std::string_view checksumFile,
                        std::function<std::string(std::string_view)> utf8ToStored, NameText names,
                        PathStyle style)
-    : m_list(std::move(list)), m_fnUtf8ToStored(std::move(utf8ToStored)), m_names(std::move(names)),
-      m_style(style)
+    : m_blocks(std::move(blocks)), m_pReaders(new std::atomic<int>[m_blocks.size()]),
+      m_fnUtf8ToStored(std::move(utf8ToStored)), m_names(std::move(names)), m_style(style)
 {
+    for (size_t i = 0; i < m_blocks.size(); ++i)
+    {
+        m_pReaders[i] = kReaders;
+        m_nSize += m_blocks[i].entries.size();
+    }
+    if (!m_blocks.empty())
+    {
+        m_nPerBlock = std::max<size_t>(m_blocks[0].entries.size(), 1);
+        m_nUnreadable = m_blocks.back().nUnreadable;
+        m_unreadableLines = m_blocks.back().unreadableLines;
+    }
     size_t nEnd = checksumFile.size();
     while (nEnd > 0 && !IsSeparator(checksumFile[nEnd - 1], style))
         --nEnd;
     m_folder = checksumFile.substr(0, nEnd);
+}
+
+CCheckList::CCheckList(ChecksumList list, std::string_view checksumFile,
+                       std::function<std::string(std::string_view)> utf8ToStored, NameText names,
+                       PathStyle style)
+    : CCheckList(OneBlock(std::move(list)), checksumFile, std::move(utf8ToStored), std::move(names),
+                 style)
+{
+}
+
+void CCheckList::PassBefore(size_t i, size_t& nPassed) const
+{
+    for (; nPassed < i / m_nPerBlock; ++nPassed)
+    {
+        // The last reader past a block lets it go; the other has done with it.
+        // Moved out, not assigned over: a string assigned an empty one keeps
+        // its buffer.
+        if (m_pReaders[nPassed].fetch_sub(1, std::memory_order_acq_rel) == 1)
+            ChecksumList gone = std::move(m_blocks[nPassed]);
+    }
 }
 
 std::string CCheckList::Path(size_t i) const

@@ -5,14 +5,14 @@
 
 CCheckRun::CCheckRun(std::shared_ptr<const CCheckList> pList) : m_pList(std::move(pList))
 {
-    const ChecksumList& list = m_pList->List();
-    m_tally.SetUnreadableLines(list.nUnreadable, list.unreadableLines);
+    m_tally.SetUnreadableLines(m_pList->UnreadableLines(), m_pList->FirstUnreadableLines());
 }
 
 void CCheckRun::NextFile()
 {
     ++m_iFile;
     assert(m_iFile <= m_pList->Size() && "no more files than the list holds are told of");
+    m_pList->PassBefore(m_iFile - 1, m_nPassed);
 }
 
 void CCheckRun::Failed(int nError)

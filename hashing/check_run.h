@@ -31,5 +31,6 @@ public:
 private:
     std::shared_ptr<const CCheckList> m_pList;
     CCheckTally m_tally;
-    size_t m_iFile = 0; // the entry being told of, from 1; 0 before the first
+    size_t m_iFile = 0;   // the entry being told of, from 1; 0 before the first
+    size_t m_nPassed = 0; // blocks of the list passed
 };

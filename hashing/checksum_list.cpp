@@ -1,5 +1,6 @@
 #include "hashing/checksum_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -26,17 +27,25 @@ bool IsAsciiAlnum(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsValidUtf8(std::string_view text)
+enum class Utf8
+{
+    kValid,
+    kNul, // valid, but a NUL ends a name in every system call
+    kInvalid,
+};
+
+Utf8 CheckUtf8(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* pEnd = p + text.size();
+    Utf8 result = Utf8::kValid;
     while (p < pEnd)
     {
         unsigned c = *p;
         if (c < 0x80)
         {
             if (c == 0)
-                return false; // a NUL ends a name in every system call
+                result = Utf8::kNul;
             ++p;
             continue;
         }
@@ -49,21 +58,21 @@ bool IsValidUtf8(std::string_view text)
         else if (c >= 0xF0 && c <= 0xF4)
             nMore = 3, nLeast = 0x10000;
         else
-            return false;
+            return Utf8::kInvalid;
         if (static_cast<size_t>(pEnd - p) <= nMore)
-            return false;
+            return Utf8::kInvalid;
         unsigned nCode = c & (0x3F >> nMore);
         for (size_t i = 1; i <= nMore; ++i)
         {
             if ((p[i] & 0xC0) != 0x80)
-                return false;
+                return Utf8::kInvalid;
             nCode = (nCode << 6) | (p[i] & 0x3F);
         }
         if (nCode < nLeast || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF))
-            return false;
+            return Utf8::kInvalid;
         p += nMore + 1;
     }
-    return true;
+    return result;
 }
 
 std::string_view SkipBlanks(std::string_view line)
@@ -169,9 +178,9 @@ template <typename Line> void ForEachLine(std::string_view text, Line&& fnLine)
     }
 }
 
-bool AddLine(ChecksumList& list, std::string_view line, uint32_t nLine)
+bool AddLine(ChecksumList& list, std::string_view line, uint32_t nLine, Utf8 encoding)
 {
-    if (!IsValidUtf8(line))
+    if (encoding != Utf8::kValid)
         return false;
     ChecksumEntry entry;
     entry.nLine = nLine;
@@ -232,25 +241,88 @@ bool ParseHexDigest(std::string_view hex, unsigned char digest[16])
 
 ChecksumList ParseChecksumFile(std::string_view text)
 {
-    ChecksumList list;
-    // Nearly every line of a checksum file is an entry: one allocation, not twenty.
-    size_t nLines = 1;
-    for (const char* p = text.data();
-         (p = static_cast<const char*>(memchr(p, '\n', text.data() + text.size() - p))); ++p)
-        ++nLines;
-    list.entries.reserve(nLines);
-    ForEachLine(text,
-                [&](std::string_view line, uint32_t nLine)
-                {
-                    std::string_view content = SkipBlanks(line);
-                    if (content.empty() || content[0] == '#')
-                        return;
-                    if (AddLine(list, line, nLine))
-                        return;
-                    if (list.nUnreadable++ < kListedFailures)
-                        list.unreadableLines.push_back(nLine);
-                });
-    return list;
+    CChecksumParser parser;
+    parser.Reserve(text.size());
+    parser.Feed(text);
+    return parser.Finish();
+}
+
+void CChecksumParser::SetBlockSize(size_t nEntries)
+{
+    m_nBlockSize = nEntries;
+}
+
+void CChecksumParser::Reserve(unsigned long long nLength)
+{
+    // The shortest entry is a digest, two spaces and a one-letter name; the
+    // names are shorter than the text.
+    const size_t nBytes = static_cast<size_t>(nLength);
+    m_list.entries.reserve(std::min(nBytes / (kHexLength + 3) + 1, m_nBlockSize));
+    if (m_nBlockSize == SIZE_MAX)
+        m_list.names.reserve(nBytes);
+}
+
+void CChecksumParser::Feed(std::string_view piece)
+{
+    while (!piece.empty())
+    {
+        const void* pEnd = memchr(piece.data(), '\n', piece.size());
+        if (!pEnd)
+        {
+            m_partial.append(piece);
+            return;
+        }
+        const size_t nLength = static_cast<const char*>(pEnd) - piece.data();
+        if (m_partial.empty())
+        {
+            Line(piece.substr(0, nLength));
+        }
+        else
+        {
+            m_partial.append(piece.substr(0, nLength));
+            Line(m_partial);
+            m_partial.clear();
+        }
+        piece.remove_prefix(nLength + 1);
+    }
+}
+
+ChecksumList CChecksumParser::Finish()
+{
+    if (!m_partial.empty())
+        Line(m_partial);
+    m_partial = std::string();
+    return std::move(m_list);
+}
+
+void CChecksumParser::Line(std::string_view line)
+{
+    ++m_nLine;
+    if (m_nLine == 1 && line.substr(0, kBom.size()) == kBom)
+        line.remove_prefix(kBom.size());
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const Utf8 encoding = CheckUtf8(line);
+    if (encoding == Utf8::kInvalid)
+        m_bUtf8 = false;
+    std::string_view content = SkipBlanks(line);
+    if (content.empty() || content[0] == '#')
+        return;
+    if (m_list.entries.size() == m_nBlockSize)
+    {
+        ChecksumList block;
+        block.entries = std::move(m_list.entries);
+        block.names = std::move(m_list.names);
+        block.names.shrink_to_fit();
+        m_blocks.push_back(std::move(block));
+        m_list.entries = std::vector<ChecksumEntry>();
+        m_list.entries.reserve(m_nBlockSize);
+        m_list.names = std::string();
+    }
+    if (AddLine(m_list, line, m_nLine, encoding))
+        return;
+    if (m_list.nUnreadable++ < kListedFailures)
+        m_list.unreadableLines.push_back(m_nLine);
 }
 
 ChecksumList ParseDigestText(std::string_view text)
@@ -259,7 +331,7 @@ ChecksumList ParseDigestText(std::string_view text)
     ForEachLine(text,
                 [&](std::string_view line, uint32_t nLine)
                 {
-                    if (!AddLine(list, line, nLine))
+                    if (!AddLine(list, line, nLine, CheckUtf8(line)))
                         AddTokens(list, line, nLine);
                 });
     return list;

@@ -46,6 +46,37 @@ struct ChecksumList
 // starts with '#'); any other is counted as unreadable.
 ChecksumList ParseChecksumFile(std::string_view text);
 
+// The same, read in pieces as they come from the file, so the whole text is
+// never held: each line is taken once a piece ends it. One thread at a time.
+class CChecksumParser
+{
+public:
+    // From now on the entries go in blocks of nEntries (TakeBlocks), so that a
+    // reader can let go of each block once past it; by default all in one.
+    void SetBlockSize(size_t nEntries);
+    // nLength: the file's, where known; room for every entry it can hold is
+    // set aside at once, which costs no memory until it is filled.
+    void Reserve(unsigned long long nLength);
+    void Feed(std::string_view piece);
+    // Takes the last line, should it have no line end. The entries after the
+    // full blocks, and the file's counts of unreadable lines.
+    ChecksumList Finish();
+    // The full blocks so far, in order.
+    std::vector<ChecksumList> TakeBlocks() { return std::move(m_blocks); }
+    // Every line so far was UTF-8; else the text may be in another code page.
+    bool IsUtf8() const { return m_bUtf8; }
+
+private:
+    void Line(std::string_view line);
+
+    ChecksumList m_list;
+    std::vector<ChecksumList> m_blocks;
+    size_t m_nBlockSize = SIZE_MAX;
+    std::string m_partial; // a line that the next piece ends
+    uint32_t m_nLine = 0;
+    bool m_bUtf8 = true;
+};
+
 // Free text, as the clipboard holds it: a line in one of the forms gives its
 // digest and name; elsewhere every 32-digit hex token that stands alone (no
 // letter or digit either side, so not part of a longer hex run or a word) is a

@@ -1,6 +1,8 @@
 #include "hashing/hash_worker.h"
 
 #include "hashing/check_run.h"
+#include "hashing/checksum_file.h"
+#include "hashing/error_reason.h"
 #include "hashing/pipeline_channel.h"
 #include "res/resource.h"
 
@@ -9,6 +11,7 @@ namespace
 // Read buffers in use at once, at most: enough for every lane to have its next
 // piece waiting while the last is hashed.
 constexpr size_t kReadBuffers = 64;
+const char kOpenFailedText[] = "啊嘞，这个文件打不开：";
 } // namespace
 
 CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps)
@@ -32,9 +35,9 @@ void CHashWorker::EnqueuePath(const char* pszPath)
     m_jobQueue.EnqueuePath(pszPath);
 }
 
-void CHashWorker::EnqueueCheck(std::shared_ptr<const CCheckList> pCheck)
+void CHashWorker::EnqueueCheck(CheckRequest request)
 {
-    m_jobQueue.EnqueueCheck(std::move(pCheck));
+    m_jobQueue.EnqueueCheck(std::make_shared<const CheckRequest>(std::move(request)));
 }
 
 void CHashWorker::Abandon()
@@ -69,6 +72,24 @@ void CHashWorker::HashPath(const char* pszPath)
         HashManyFiles(pszPath, nullptr);
 }
 
+void CHashWorker::CheckFile(const CheckRequest& request)
+{
+    std::vector<ChecksumList> blocks;
+    const int nError =
+        ReadChecksumFile(request.path.c_str(), m_bAbandoned, blocks,
+                         request.nBlockEntries > 0 ? request.nBlockEntries : kChecksumBlockEntries);
+    if (m_bAbandoned)
+        return;
+    if (nError != 0)
+    {
+        m_wndDialog.MessageBox((kOpenFailedText + ErrorReason(nError)).c_str());
+        return;
+    }
+    // An empty list or one with no line read is told by the closing box.
+    CheckFiles(std::make_shared<const CCheckList>(
+        std::move(blocks), request.pathUtf8, request.utf8ToStored, request.names, request.style));
+}
+
 void CHashWorker::CheckFiles(std::shared_ptr<const CCheckList> pCheck)
 {
     CCheckRun check(pCheck);
@@ -87,7 +108,7 @@ void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker)
     while (HashJob* pJob = pWorker->m_jobQueue.TakeJob())
     {
         if (pJob->pCheck)
-            pWorker->CheckFiles(pJob->pCheck);
+            pWorker->CheckFile(*pJob->pCheck);
         else
             pWorker->HashPath(pJob->pszPath);
         FreeHashJob(pJob);

@@ -27,6 +27,7 @@
 #include <memory>
 
 class CCheckList;
+struct CheckRequest;
 class CFileFind;
 class CPipelineChannel;
 struct Md5Context;
@@ -40,8 +41,8 @@ public:
 
     // Any thread; never waits for the worker.
     void EnqueuePath(const char* pszPath);
-    // A check of the files pCheck lists, queued as a path is.
-    void EnqueueCheck(std::shared_ptr<const CCheckList> pCheck);
+    // A check of the checksum file that request names, queued as a path is.
+    void EnqueueCheck(CheckRequest request);
 
     // The window is going away: drop what is queued, stop the job in hand at its
     // next chunk or entry without showing anything more, drop every file in
@@ -51,10 +52,12 @@ public:
     // Worker thread only: hashes the file that pszPath names, or every file in
     // the folder it names and in all its sub-folders.
     void HashPath(const char* pszPath);
-    // Worker thread only: hashes the files pCheck lists, in its order, as a drop
-    // of them would, except that a file that is missing or fails is counted, not
-    // given a box; then one box tells how the check went.
-    void CheckFiles(std::shared_ptr<const CCheckList> pCheck);
+    // Worker thread only: reads the checksum file that request names and
+    // hashes the files it lists, in its order, as a drop of them would, except
+    // that a file that is missing or fails is counted, not given a box; then
+    // one box tells how the check went. A file that cannot be read gives its
+    // own box; closing stops the reading too.
+    void CheckFile(const CheckRequest& request);
 
     // How a job's files are read: many at once, by a reader thread beside the
     // worker (the default) or by the worker's own thread; or one at a time, the
@@ -80,6 +83,7 @@ public:
 private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);
 
+    void CheckFiles(std::shared_ptr<const CCheckList> pCheck);
     // The walk that hashes one file at a time, of pszPath or of pCheck's list.
     void HashFilesOneByOne(const char* pszPath, const CCheckList* pCheck);
     // A failure is reported to the user; the walk goes on either way.

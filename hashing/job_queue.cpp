@@ -23,12 +23,12 @@ void JobQueue::EnqueuePath(const char* pszPath)
     Enqueue(pszPath, nullptr);
 }
 
-void JobQueue::EnqueueCheck(std::shared_ptr<const CCheckList> pCheck)
+void JobQueue::EnqueueCheck(std::shared_ptr<const CheckRequest> pCheck)
 {
     Enqueue("", std::move(pCheck));
 }
 
-void JobQueue::Enqueue(const char* pszPath, std::shared_ptr<const CCheckList> pCheck)
+void JobQueue::Enqueue(const char* pszPath, std::shared_ptr<const CheckRequest> pCheck)
 {
     HashJob* pJob = new (std::nothrow) HashJob;
     char* pszCopy = strdup(pszPath);

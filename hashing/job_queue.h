@@ -11,16 +11,14 @@
 #include <mutex>
 #include <vector>
 
-class CCheckList;
+struct CheckRequest;
 
 // One queued path, or a list of files to check. Whoever takes a job frees it
 // with FreeHashJob.
 struct HashJob
 {
     char* pszPath; // the C library's copy; empty for a check
-    // Shared with the reader thread, which may still hold it when a closing
-    // window drops the job.
-    std::shared_ptr<const CCheckList> pCheck;
+    std::shared_ptr<const CheckRequest> pCheck;
 };
 
 void FreeHashJob(HashJob* pJob);
@@ -35,15 +33,15 @@ public:
 
     // Copies pszPath, which may be empty; the caller's buffer is not kept.
     void EnqueuePath(const char* pszPath);
-    // A check of the files pCheck lists; it waits its turn as a path does.
-    void EnqueueCheck(std::shared_ptr<const CCheckList> pCheck);
+    // A check of the checksum file pCheck names; it waits its turn as a path does.
+    void EnqueueCheck(std::shared_ptr<const CheckRequest> pCheck);
     // Waits for a job and takes the newest. nullptr once the queue is closed.
     HashJob* TakeJob();
     // For good: wakes the taker, and drops what is queued now or later.
     void Close();
 
 private:
-    void Enqueue(const char* pszPath, std::shared_ptr<const CCheckList> pCheck);
+    void Enqueue(const char* pszPath, std::shared_ptr<const CheckRequest> pCheck);
 
     std::mutex m_jobLock;
     std::condition_variable m_hJobEvent; // signalled while jobs wait

@@ -40,6 +40,7 @@ void CWalkAhead::Start(const CCheckList* pList)
     Start("");
     m_pList = pList;
     m_iListed = 0;
+    m_nPassed = 0;
     m_bListing = false;
     m_bSingle = false;
     m_listedFolder.clear();
@@ -93,6 +94,8 @@ CWalkAhead::Step CWalkAhead::NextListed()
         m_levels.clear();
         return kEnd;
     }
+    // Only the entry taken now may be taken again (RetryListing).
+    m_pList->PassBefore(m_iListed, m_nPassed);
     const std::string path = m_pList->Path(m_iListed++);
     // A checksum file lists a folder's files together, mostly in the order its
     // listing has them (a drop's results saved do): the folder is listed once

@@ -76,6 +76,7 @@ private:
     int m_nUnlistedError = 0;
     const CCheckList* m_pList = nullptr;
     size_t m_iListed = 0; // the list's next entry
+    size_t m_nPassed = 0; // blocks of the list passed (CCheckList::PassBefore)
     // A check's levels: the listing of the folder of the files last listed, and
     // after it a file looked up on its own (m_bSingle), dropped at the next step.
     std::string m_listedFolder;

@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,23 +56,32 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
     }
 
-    // The check that a checksum file of text beside the files makes.
-    std::shared_ptr<const CCheckList> CheckOf(const std::string& text) const
+    // The check of the file at path, names as they are.
+    static CheckRequest RequestFor(const fs::path& path)
     {
-        return std::make_shared<const CCheckList>(
-            ParseChecksumFile(text), (m_root / "list.md5").string(),
-            [](std::string_view utf8) { return std::string(utf8); }, UnchangedNameText(),
-            kPosixPathStyle);
+        CheckRequest request;
+        request.path = path.string();
+        request.pathUtf8 = path.string();
+        request.utf8ToStored = [](std::string_view utf8) { return std::string(utf8); };
+        request.names = UnchangedNameText();
+        request.style = kPosixPathStyle;
+        return request;
+    }
+
+    // The check of a checksum file of text beside the files.
+    CheckRequest CheckOf(const std::string& text, const std::string& name = "list.md5") const
+    {
+        Write(name, text);
+        return RequestFor(m_root / name);
     }
 
     // Every operation of the check, one line each, the word to the dialog after each line included.
-    static std::vector<Record> Run(const Reading& reading,
-                                   const std::shared_ptr<const CCheckList>& pCheck)
+    static std::vector<Record> Run(const Reading& reading, const CheckRequest& request)
     {
         auto pOps = std::make_shared<RecordingOps>();
         CHashWorker worker(pOps);
         worker.SetReading(reading.reading, reading.batching);
-        worker.CheckFiles(pCheck);
+        worker.CheckFile(request);
         return pOps->Records();
     }
 
@@ -112,13 +125,16 @@ TEST_F(CheckJobTest, OneBoxAtTheEndCountsAndNamesWhatFailed)
         "# made by hand\n" + Md5Hex("alpha") + "  a.txt\n" + Md5Hex("changed") + "  b.txt\n" +
         "MD5 (sub/c 文.txt) = " + Md5Hex("charlie") + "\n" + Md5Hex("x") + "  missing.txt\n" +
         Md5Hex("x") + "  sub\n" + "garbage\n" + Md5Hex("alpha") + " *./sub/../a.txt\n";
-    std::shared_ptr<const CCheckList> pCheck = CheckOf(text);
+    CheckRequest check = CheckOf(text);
+    // Blocks of two entries, which both readers of the list let go of as
+    // they pass them.
+    check.nBlockEntries = 2;
 
     std::vector<std::string> expected;
     for (const Reading& reading : kWays)
     {
         SCOPED_TRACE(reading.pszName);
-        std::vector<Record> records = Run(reading, pCheck);
+        std::vector<Record> records = Run(reading, check);
         // The listed files in the list's order, a line each, as a drop shows them.
         EXPECT_EQ(Pane(records), Md5Hex("alpha") + "\u3000a.txt\r\n" + Md5Hex("bravo") +
                                      "\u3000b.txt\r\n" + Md5Hex("charlie") + "\u3000c 文.txt\r\n" +
@@ -197,10 +213,12 @@ TEST_F(CheckJobTest, TheListsOrderIsThePanesWhateverTheFoldersOrder)
         text += Md5Hex(content) + "  " + name + "\n";
         pane += Md5Hex(content) + "\u3000" + name.substr(2) + "\r\n";
     }
+    CheckRequest check = CheckOf(text);
+    check.nBlockEntries = 3;
     for (const Reading& reading : kWays)
     {
         SCOPED_TRACE(reading.pszName);
-        std::vector<Record> records = Run(reading, CheckOf(text));
+        std::vector<Record> records = Run(reading, check);
         EXPECT_EQ(Pane(records), pane);
         EXPECT_EQ(Boxes(records),
                   std::vector<std::string>{"全部对上了！82 个文件都没问题 [还不快夸我聪明]"});
@@ -209,12 +227,10 @@ TEST_F(CheckJobTest, TheListsOrderIsThePanesWhateverTheFoldersOrder)
 
 TEST_F(CheckJobTest, WhatCannotBeHadIsShownInTheWindowsCodePage)
 {
-    NameText names = UnchangedNameText();
-    names.utf8ToDisplay = [](std::string_view utf8) { return "shown(" + std::string(utf8) + ")"; };
-    auto pCheck = std::make_shared<const CCheckList>(
-        ParseChecksumFile(Md5Hex("x") + "  gone\n"), (m_root / "list.md5").string(),
-        [](std::string_view utf8) { return std::string(utf8); }, names, kPosixPathStyle);
-    std::vector<Record> records = Run(kWays[1], pCheck);
+    CheckRequest check = CheckOf(Md5Hex("x") + "  gone\n");
+    check.names.utf8ToDisplay = [](std::string_view utf8)
+    { return "shown(" + std::string(utf8) + ")"; };
+    std::vector<Record> records = Run(kWays[1], check);
     const std::string shownPath = "shown(" + (m_root / "gone").string() + ")";
     EXPECT_TRUE(std::any_of(records.begin(), records.end(),
                             [&](const Record& r)
@@ -226,15 +242,43 @@ TEST_F(CheckJobTest, WhatCannotBeHadIsShownInTheWindowsCodePage)
     EXPECT_NE(Boxes(records)[0].find("找不到　shown(gone)"), std::string::npos);
 }
 
-TEST_F(CheckJobTest, EmptyAndUnreadableListsSaySo)
+// Nothing to check, or no list to read: one box says which.
+TEST_F(CheckJobTest, EmptyUnreadableAndHugeListsSaySo)
 {
-    EXPECT_EQ(Boxes(Run(kWays[1], CheckOf(""))),
-              std::vector<std::string>{"这个 MD5 文件是空的哦，没有什么可以校验的~"});
-    EXPECT_EQ(
-        Boxes(Run(kWays[1], CheckOf(std::string("\x7F"
-                                                "ELF\0\0\n\xFF\n",
-                                                9)))),
-        std::vector<std::string>{"这个 MD5 文件里一行都看不懂哦（2 行）\r\n是不是选错文件了？"});
+    fs::create_directory(m_root / "folder.md5");
+    {
+        std::ofstream(m_root / "huge.md5", std::ios::binary) << Md5Hex("x") << "  a\n";
+    }
+    fs::resize_file(m_root / "huge.md5", (size_t(512) << 20) + 1);
+    const auto kCode = [](int nError)
+    {
+        char sz[32];
+        snprintf(sz, sizeof sz, "（Error : 0x%08x）", static_cast<unsigned>(nError));
+        return std::string(sz);
+    };
+    const struct
+    {
+        CheckRequest request;
+        std::string box;
+    } kCases[] = {
+        {CheckOf("", "empty.md5"), "这个 MD5 文件是空的哦，没有什么可以校验的~"},
+        {CheckOf(std::string("\x7F"
+                             "ELF\0\0\n\xFF\n",
+                             9),
+                 "binary.md5"),
+         "这个 MD5 文件里一行都看不懂哦（2 行）\r\n是不是选错文件了？"},
+        {RequestFor(m_root / "missing.md5"),
+         "啊嘞，这个文件打不开：找不到这个文件或文件夹" + kCode(ENOENT)},
+        {RequestFor(m_root / "folder.md5"), "啊嘞，这个文件打不开：这是一个文件夹" + kCode(EISDIR)},
+        {RequestFor(m_root / "huge.md5"), "啊嘞，这个文件打不开：文件太大了" + kCode(EFBIG)},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.request.path);
+        std::vector<Record> records = Run(kWays[1], c.request);
+        EXPECT_EQ(Boxes(records), std::vector<std::string>{c.box});
+        EXPECT_EQ(Pane(records), "");
+    }
 }
 
 // Queued on the worker's own thread, and the window closed in the middle: the
@@ -262,6 +306,59 @@ TEST_F(CheckJobTest, ClosingDuringACheckEndsIt)
     worker.join();
     EXPECT_EQ(Pane(pOps->Records()), Md5Hex("0") + "\u3000f0\r\n");
     EXPECT_EQ(pOps->MessageBoxCount(), 0u);
+}
+
+// Closed while a list of a million lines is still coming in (through a pipe,
+// so the test knows how far the worker has read): the worker lets go of the
+// list before its end, shows nothing, and its thread ends.
+TEST_F(CheckJobTest, ClosingWhileAHugeListIsReadStopsTheReading)
+{
+    const fs::path list = m_root / "list.md5";
+    ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    auto pOps = std::make_shared<RecordingOps>();
+    auto pWorker = std::make_shared<CHashWorker>(pOps);
+    pWorker->EnqueueCheck(RequestFor(list));
+    std::thread worker(HashWorkerProc, pWorker);
+    // Open once the worker has opened its end.
+    const int fd = open(list.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    // A reader gone shows as EPIPE, not as the signal.
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+
+    const std::string hex = Md5Hex("x");
+    const int kLines = 1000000, kLinesAPiece = 1000;
+    int nWritten = 0;
+    bool bRefused = false;
+    while (nWritten < kLines && !bRefused)
+    {
+        std::string piece;
+        for (int i = 0; i < kLinesAPiece; ++i)
+            piece += hex + "  missing" + std::to_string(nWritten + i) + "\n";
+        // A pipe holds 64 KiB: past half the list written, the worker has read
+        // nearly as much.
+        if (nWritten == kLines / 2)
+            pWorker->Abandon();
+        for (std::string_view rest = piece; !rest.empty() && !bRefused;)
+        {
+            const ssize_t n = write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            bRefused = n < 0;
+            if (n > 0)
+                rest.remove_prefix(static_cast<size_t>(n));
+        }
+        nWritten += kLinesAPiece;
+    }
+    const int nError = errno;
+    close(fd);
+    worker.join();
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_TRUE(bRefused) << "the worker read the whole list";
+    EXPECT_EQ(nError, EPIPE);
+    EXPECT_LT(nWritten, kLines);
+    EXPECT_TRUE(pOps->Records().empty());
 }
 
 TEST(CheckListTest, ListedNamesAreTakenFromTheChecksumFilesFolder)

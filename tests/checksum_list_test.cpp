@@ -101,21 +101,65 @@ const std::vector<Case> kCases = {
     {"nothing usable", false, "hello world\n# " + kEmpty.substr(4) + "\n\xFF\xFE\0", {}, {}},
 };
 
+// A file as it comes from the disk: pieces of nSize bytes, which split line
+// ends, the byte-order mark and characters anywhere.
+ChecksumList ParseInPieces(const std::string& text, size_t nSize)
+{
+    CChecksumParser parser;
+    for (size_t i = 0; i < text.size(); i += nSize)
+        parser.Feed(std::string_view(text).substr(i, nSize));
+    return parser.Finish();
+}
+
+void ExpectList(const ChecksumList& list, const Case& c)
+{
+    ASSERT_EQ(list.entries.size(), c.entries.size());
+    for (size_t i = 0; i < c.entries.size(); ++i)
+    {
+        EXPECT_EQ(DigestHex(list.entries[i].digest), c.entries[i].hex) << i;
+        EXPECT_EQ(list.Name(list.entries[i]), c.entries[i].name) << i;
+        EXPECT_EQ(list.entries[i].nLine, c.entries[i].nLine) << i;
+    }
+    EXPECT_EQ(list.unreadableLines, c.unreadableLines);
+    EXPECT_EQ(list.nUnreadable, c.unreadableLines.size());
+}
+
 TEST(ChecksumListTest, ReadsEachFormAndCountsWhatItCannotRead)
 {
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.pszWhat);
-        ChecksumList list = c.bFile ? ParseChecksumFile(c.text) : ParseDigestText(c.text);
-        ASSERT_EQ(list.entries.size(), c.entries.size());
-        for (size_t i = 0; i < c.entries.size(); ++i)
+        ExpectList(c.bFile ? ParseChecksumFile(c.text) : ParseDigestText(c.text), c);
+        if (!c.bFile)
+            continue;
+        for (size_t nSize : {1, 2, 5})
         {
-            EXPECT_EQ(DigestHex(list.entries[i].digest), c.entries[i].hex) << i;
-            EXPECT_EQ(list.Name(list.entries[i]), c.entries[i].name) << i;
-            EXPECT_EQ(list.entries[i].nLine, c.entries[i].nLine) << i;
+            SCOPED_TRACE("in pieces of " + std::to_string(nSize));
+            ExpectList(ParseInPieces(c.text, nSize), c);
         }
-        EXPECT_EQ(list.unreadableLines, c.unreadableLines);
-        EXPECT_EQ(list.nUnreadable, c.unreadableLines.size());
+    }
+}
+
+// A file that is not UTF-8 anywhere, a comment included, is read again in the
+// code page; a NUL is UTF-8 all the same.
+TEST(ChecksumListTest, ToldWhetherTheWholeFileIsUtf8)
+{
+    const struct
+    {
+        std::string text;
+        bool bUtf8;
+    } kTexts[] = {
+        {kEmpty + "  文件\n", true},
+        {std::string("\0\n", 2), true},
+        {"# caf\xE9\n" + kEmpty + "  a\n", false},
+        {kEmpty + "  a\n\xB2\xE2", false},
+    };
+    for (const auto& t : kTexts)
+    {
+        CChecksumParser parser;
+        parser.Feed(t.text);
+        parser.Finish();
+        EXPECT_EQ(parser.IsUtf8(), t.bUtf8) << t.text;
     }
 }
 

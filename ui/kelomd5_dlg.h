@@ -24,6 +24,9 @@ public:
 
     // Any time, also before the window exists; never waits for the worker.
     void EnqueuePath(const char* pszPath);
+    // A check of the checksum file at pszPath, as the system menu's item makes
+    // one once its file is picked; queued as a path is.
+    void EnqueueCheck(const char* pszPath);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

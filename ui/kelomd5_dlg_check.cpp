@@ -6,18 +6,15 @@
 #include "framework/file_io.h"
 #include "framework/path_text.h"
 #include "hashing/check_list.h"
-#include "hashing/check_tally.h"
 #include "hashing/checksum_list.h"
 #include "hashing/checksum_writer.h"
+#include "hashing/error_reason.h"
 #include "hashing/result_shown.h"
 #include "hashing/shown_check.h"
 #include "ui/kelomd5_dlg.h"
 #include "ui/title.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,58 +22,14 @@ namespace
 {
 const char kChecksumFilter[] = "MD5 文件 (*.md5)|*.md5|文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*||";
 const char kDefaultSaveName[] = "results";
-// Far more than a million lines of long paths; a disk image picked by mistake
-// is refused before it is read.
-const size_t kMostChecksumFileBytes = size_t(512) << 20;
 
 const char kNothingToSaveText[] =
     "亲，还没有可以保存的结果哦\r\n把文件拖到工具上就可以看到它的 MD5 了哦~";
 const char kSavedText[] = "我成功的保存了所有的结果 [还不快夸我聪明]\r\n";
 const char kSaveFailedText[] = "呜呜，没能保存下来：";
 const char kSaveKeptText[] = "\r\n原来的文件没有被改动哦";
-const char kOpenFailedText[] = "啊嘞，这个文件打不开：";
 // Dark red: it reads on the pane's button face, and is not the selection's.
 const COLORREF kFailedLineColor = 0x0000C0;
-
-// Why a file could not be read or written, as the user can act on it.
-std::string Reason(int nError)
-{
-    const char* pszReason = nullptr;
-    switch (nError)
-    {
-    case ENOSPC:
-        pszReason = "磁盘满了";
-        break;
-    case EACCES:
-    case EPERM:
-        pszReason = "没有权限";
-        break;
-    case EROFS:
-        pszReason = "这里是只读的";
-        break;
-    case EBUSY:
-        pszReason = "文件正被别的程序占用";
-        break;
-    case EISDIR:
-        pszReason = "这是一个文件夹";
-        break;
-    case ENOENT:
-        pszReason = "找不到这个文件或文件夹";
-        break;
-    case ENAMETOOLONG:
-        pszReason = "名字太长了";
-        break;
-    case EFBIG:
-        pszReason = "文件太大了";
-        break;
-    default:
-        pszReason = "有奇怪的错误码混进来了";
-        break;
-    }
-    char szCode[64];
-    snprintf(szCode, sizeof szCode, "（Error : 0x%08x）", static_cast<unsigned>(nError));
-    return std::string(pszReason) + szCode;
-}
 
 NameText SystemNames()
 {
@@ -158,28 +111,19 @@ void CKelomd5Dlg::OnCheckClipboard()
 void CKelomd5Dlg::OnCheckFile()
 {
     CFileDialog dialog(TRUE, "md5", nullptr, kChecksumFilter, this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    const std::string path = dialog.GetPathName();
-    std::string text;
-    if (const int nError = AfxReadWholeFile(path.c_str(), kMostChecksumFileBytes, text))
-    {
-        MessageBox((kOpenFailedText + Reason(nError)).c_str(), g_strTitle.c_str(), MB_OK);
-        return;
-    }
-    ChecksumList list = ParseChecksumFile(AfxTextToUtf8(std::move(text)));
-    const NameText names = SystemNames();
-    if (list.entries.empty())
-    {
-        // Nothing to hash: the closing box's words for an empty or unreadable list.
-        CCheckTally tally;
-        tally.SetUnreadableLines(list.nUnreadable, list.unreadableLines);
-        MessageBox(tally.Text(names).c_str(), g_strTitle.c_str(), MB_OK);
-        return;
-    }
-    m_pWorker->EnqueueCheck(std::make_shared<CCheckList>(
-        std::move(list), AfxPathToUtf8(path),
-        [](std::string_view utf8) { return AfxPathFromUtf8(utf8); }, names));
+    if (dialog.DoModal() == IDOK)
+        EnqueueCheck(dialog.GetPathName().c_str());
+}
+
+void CKelomd5Dlg::EnqueueCheck(const char* pszPath)
+{
+    // The worker reads the file: a list of a million lines must not stop the window.
+    CheckRequest request;
+    request.path = pszPath;
+    request.pathUtf8 = AfxPathToUtf8(request.path);
+    request.utf8ToStored = [](std::string_view utf8) { return AfxPathFromUtf8(utf8); };
+    request.names = SystemNames();
+    m_pWorker->EnqueueCheck(std::move(request));
 }
 
 void CKelomd5Dlg::OnSaveResults()
@@ -209,8 +153,8 @@ void CKelomd5Dlg::OnSaveResults()
         nError = file.Commit();
     if (nError != 0)
     {
-        MessageBox((kSaveFailedText + Reason(nError) + kSaveKeptText).c_str(), g_strTitle.c_str(),
-                   MB_OK);
+        MessageBox((kSaveFailedText + ErrorReason(nError) + kSaveKeptText).c_str(),
+                   g_strTitle.c_str(), MB_OK);
         return;
     }
     // Every result shown is kept in the file, as Copy of all keeps them.

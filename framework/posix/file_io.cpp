@@ -62,9 +62,8 @@ std::string Target(const char* pszPath)
 }
 } // namespace
 
-int AfxReadWholeFile(const char* pszPath, size_t nMaxBytes, std::string& contents)
+int AfxReadFilePieces(const char* pszPath, size_t nMaxBytes, const FilePiece& fnPiece)
 {
-    contents.clear();
     int fd = open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno;
@@ -75,30 +74,26 @@ int AfxReadWholeFile(const char* pszPath, size_t nMaxBytes, std::string& content
     if (S_ISDIR(st.st_mode))
         return EISDIR;
     // The length is only a hint: files under /proc say 0 and still have text.
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > nMaxBytes)
+    const unsigned long long nLength =
+        S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
+    if (nLength > nMaxBytes)
         return EFBIG;
-    if (S_ISREG(st.st_mode))
-        contents.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
+    size_t nTotal = 0;
     for (;;)
     {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-        {
-            const int nError = errno;
-            contents.clear();
-            return nError;
-        }
+            return errno;
         if (n == 0)
             return 0;
-        if (contents.size() + static_cast<size_t>(n) > nMaxBytes)
-        {
-            contents.clear();
+        nTotal += static_cast<size_t>(n);
+        if (nTotal > nMaxBytes)
             return EFBIG;
-        }
-        contents.append(buffer, static_cast<size_t>(n));
+        if (!fnPiece(std::string_view(buffer, static_cast<size_t>(n)), nLength))
+            return ECANCELED;
     }
 }
 

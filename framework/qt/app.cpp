@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <malloc.h>
+
 BOOL AfxInitRichEdit()
 {
     return TRUE;
@@ -15,6 +17,13 @@ BOOL AfxInitRichEdit()
 
 void AfxInitApplication(QApplication& app, int argc, char* argv[])
 {
+    // Big blocks always come from the system and go back to it when freed.
+    // Left to itself, glibc raises that threshold as big blocks are freed, and
+    // what a check's list lets go of on the worker's threads then stays in
+    // their arenas, which the pane, growing on this thread, never draws on:
+    // checking a million lines held 50 MB more than dropping them did.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+
     // Message boxes name their buttons in the desktop's language.
     static QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

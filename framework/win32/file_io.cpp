@@ -75,9 +75,8 @@ std::wstring FullPath(const char* pszPath)
 
 } // namespace
 
-int AfxReadWholeFile(const char* pszPath, size_t nMaxBytes, std::string& contents)
+int AfxReadFilePieces(const char* pszPath, size_t nMaxBytes, const FilePiece& fnPiece)
 {
-    contents.clear();
     const std::wstring path = FullPath(pszPath);
     if (path.empty())
         return EINVAL;
@@ -90,23 +89,22 @@ int AfxReadWholeFile(const char* pszPath, size_t nMaxBytes, std::string& content
         return ErrnoOf(GetLastError());
     int nError = 0;
     LARGE_INTEGER size = {};
-    if (GetFileSizeEx(hFile, &size) && static_cast<unsigned long long>(size.QuadPart) > nMaxBytes)
+    const unsigned long long nLength =
+        GetFileSizeEx(hFile, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+    if (nLength > nMaxBytes)
         nError = EFBIG;
-    else
-        contents.reserve(static_cast<size_t>(size.QuadPart));
     std::string buffer(65536, '\0');
+    size_t nTotal = 0;
     for (DWORD nRead = 1; nError == 0 && nRead > 0;)
     {
         if (!ReadFile(hFile, buffer.data(), static_cast<DWORD>(buffer.size()), &nRead, nullptr))
             nError = ErrnoOf(GetLastError());
-        else if (contents.size() + nRead > nMaxBytes)
+        else if ((nTotal += nRead) > nMaxBytes)
             nError = EFBIG;
-        else
-            contents.append(buffer.data(), nRead);
+        else if (nRead > 0 && !fnPiece(std::string_view(buffer.data(), nRead), nLength))
+            nError = ECANCELED;
     }
     CloseHandle(hFile);
-    if (nError != 0)
-        contents.clear();
     return nError;
 }
 

@@ -668,6 +668,30 @@ class Checks(FileTree):
         program.pane_after(len(names) + 3)
         self.assertGreater(int(driver("red-rows")), 0)
 
+    def test_closing_during_a_check_ends_the_process(self):
+        # A listed file still being read when the window closes: mostly zeros,
+        # so quick to make, and long enough to outlast a loaded machine.
+        root = self.make_tree({"校验/list.md5": b"0" * 32 + b"  big.bin\n"})
+        folder = os.path.join(root, "校验")
+        big = os.path.join(folder, "big.bin")
+        with open(big, "wb") as f:
+            f.write(os.urandom(4099))
+        os.truncate(big, 8 << 30)
+        program = Program(self)
+        driver("menu", "f")
+        driver("file-dialog", windows_path(os.path.join(folder, "list.md5")), WAIT_MS)
+        deadline = time.monotonic() + 30
+        while driver("field") != windows_path(big) + "\n" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(driver("field"), windows_path(big) + "\n")
+        self.assertFalse(driver_ok("box", "0"), "a box before the check's end")
+        # The close box asks as ever; confirmed, the window and the process go
+        # in the middle of the file, with no closing box of the check.
+        self.assertEqual(program.exit_text("close box")[:2], (TITLE, EXIT_TEXTS[0]))
+        driver("answer", "ok", WAIT_MS)
+        driver("wait-gone", WAIT_MS)
+        driver("wait-exit", program.pid, WAIT_MS)
+
     def test_failed_save_names_the_reason_and_keeps_the_old_file(self):
         root = self.make_tree({"a.txt": b"a", "results.md5": b"old\n"})
         kept = os.path.join(root, "results.md5")
