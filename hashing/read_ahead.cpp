@@ -16,6 +16,14 @@ constexpr size_t kPiecesAhead = 4;
 // files are read here: the two threads then share the reading as each has time.
 constexpr uint64_t kHandedOverWaiting = 16;
 
+template <typename Waiting> bool LaterOnDisk(const Waiting& a, const Waiting& b)
+{
+    // Files the platform gives no order (all 0) keep the walk's.
+    if (a.nFolder != b.nFolder)
+        return a.nFolder > b.nFolder;
+    return a.nDiskOrder != b.nDiskOrder ? a.nDiskOrder > b.nDiskOrder : a.nItem > b.nItem;
+}
+
 bool IsShortOfDescriptors(int nError)
 {
     return nError == EMFILE || nError == ENFILE;
@@ -72,8 +80,8 @@ void CReadAhead::Run(const char* pszPath, const CCheckList* pCheck)
             return;
         }
         uint64_t nFilesDone = 0;
-        if (m_inFlight.empty() && m_nFilesWalked - m_progress.nFilesDone >= m_nMostFiles)
-            nFilesDone = m_nFilesWalked - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
+        if (m_inFlight.empty() && m_nFilesTaken - m_progress.nFilesDone >= m_nMostFiles)
+            nFilesDone = m_nFilesTaken - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
         if (!m_channel.TakeProgress(m_progress, true, nFilesDone))
         {
             Abort();
@@ -87,6 +95,10 @@ void CReadAhead::Abort()
     for (File& file : m_inFlight)
         m_reader.Close(file.hFile);
     m_inFlight.clear();
+    m_onward.clear();
+    m_behind.clear();
+    m_waiting.clear();
+    m_freeSlots.clear();
     // News the stopped job no longer takes: its files and buffers are still ours.
     for (const WalkNews& news : m_news)
     {
@@ -115,7 +127,9 @@ bool CReadAhead::HoldsDescriptors() const
 
 bool CReadAhead::WalkToNextFile()
 {
-    if (m_bWalkOver || m_nFilesWalked - m_progress.nFilesDone >= m_nMostFiles)
+    // Where order costs nothing, a short walk ahead keeps fewer entries in memory.
+    size_t nPool = m_bStorageKnown && !m_bShortInTurn ? m_nMostFiles : kPoolFiles;
+    if (m_bWalkOver || m_onward.size() + m_behind.size() >= nPool)
         return false;
     if (m_bListingWaits)
     {
@@ -157,11 +171,51 @@ bool CReadAhead::WalkToNextFile()
         m_news.back().path = search.GetFilePath();
         m_news.back().realPath = search.GetRealPath();
         m_news.back().name = search.GetFileName();
-        m_inFlight.push_back(File{m_nItems++, search.GetFoundFile()});
-        ++m_nFilesWalked;
+        Waiting waiting{m_walk.CurrentListing(), search.GetDiskOrder(), m_nItems, 0};
+        if (m_freeSlots.empty())
+        {
+            waiting.iSlot = m_waiting.size();
+            m_waiting.emplace_back();
+        }
+        else
+        {
+            waiting.iSlot = m_freeSlots.back();
+            m_freeSlots.pop_back();
+        }
+        File& file = m_waiting[waiting.iSlot];
+        file = File{};
+        file.nItem = m_nItems++;
+        file.found = search.GetFoundFile();
+        bool bOnward = waiting.nFolder != m_nLastFolder ? waiting.nFolder > m_nLastFolder
+                                                        : waiting.nDiskOrder >= m_nLastOrder;
+        std::vector<Waiting>& pool = bOnward ? m_onward : m_behind;
+        pool.push_back(waiting);
+        std::push_heap(pool.begin(), pool.end(), LaterOnDisk<Waiting>);
         return true;
     }
     return false;
+}
+
+CReadAhead::File* CReadAhead::NextToOpen()
+{
+    if (m_nFilesTaken - m_progress.nFilesDone >= m_nMostFiles)
+        return nullptr;
+    while (WalkToNextFile())
+    {
+    }
+    if (m_onward.empty())
+        m_onward.swap(m_behind);
+    if (m_onward.empty())
+        return nullptr;
+    std::pop_heap(m_onward.begin(), m_onward.end(), LaterOnDisk<Waiting>);
+    const Waiting next = m_onward.back();
+    m_onward.pop_back();
+    m_inFlight.push_back(std::move(m_waiting[next.iSlot]));
+    m_freeSlots.push_back(next.iSlot);
+    m_nLastFolder = next.nFolder;
+    m_nLastOrder = next.nDiskOrder;
+    ++m_nFilesTaken;
+    return &m_inFlight.back();
 }
 
 void CReadAhead::Plan(File& file, unsigned char* pFirst)
@@ -208,19 +262,19 @@ bool CReadAhead::Step()
     m_channel.TakeBuffers(m_buffers, nReading, kPiecesAhead * nReading);
 
     // Reads on first, round the files in turn, so that each lane gets its next
-    // piece while buffers last. Of the files read alone, only the first opened
-    // is read; the others wait for its end.
+    // piece while buffers last. Of the files read alone, only the first in walk
+    // order is read; the others wait for its end.
     size_t nInFlight = m_inFlight.size();
     File* pAlone = nullptr;
     for (File& file : m_inFlight)
-        if (file.bOpened && file.nOpened < m_progress.nLaned && ReadAlone(file))
-        {
+        if (file.bOpened && file.nOpened < m_progress.nLaned && ReadAlone(file) &&
+            (!pAlone || file.nItem < pAlone->nItem))
             pAlone = &file;
-            if (!file.bAdvised && file.hFile >= 0)
-                AdviseSequential(file.hFile);
-            file.bAdvised = true;
-            break;
-        }
+    if (pAlone && !pAlone->bAdvised && pAlone->hFile >= 0)
+    {
+        AdviseSequential(pAlone->hFile);
+        pAlone->bAdvised = true;
+    }
     for (size_t n = 0; n < nInFlight && !m_buffers.empty(); ++n)
     {
         File& file = m_inFlight[(m_iNextRead + n) % nInFlight];
@@ -250,19 +304,26 @@ bool CReadAhead::Step()
         // enough of them waiting: then they are read here as they are opened.
         // Such a first piece is read before its file has a lane, so these take
         // at most half the buffers, and files in lanes always have the rest.
-        if (m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
+        if (!m_bShortInTurn && m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
             m_channel.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_channel.MostBuffers() / 2);
-        for (size_t n = 0; n < kOpensPerBatch && WalkToNextFile(); ++n)
+        for (size_t n = 0; n < kOpensPerBatch; ++n)
         {
+            File* pNext = NextToOpen();
+            if (!pNext)
+                break;
             unsigned char* pFirst = nullptr;
             if (!m_firstBuffers.empty())
             {
                 pFirst = m_firstBuffers.back();
                 m_firstBuffers.pop_back();
             }
-            Plan(m_inFlight.back(), pFirst);
+            Plan(*pNext, pFirst);
         }
         m_channel.GiveBack(m_firstBuffers);
+    }
+    // The walk keeps the pool full while files are opened.
+    while (WalkToNextFile())
+    {
     }
 
     bool bWorked = !m_reads.empty() || !m_news.empty();
@@ -277,9 +338,12 @@ bool CReadAhead::Step()
                 m_aloneRate.nBytes += m_reads[i].nRead;
                 m_aloneRate.seconds += MonotonicSeconds() - start;
             }
+        // Long files read faster than a head allows: short ones need no care either.
+        if (m_bShortInTurn && m_plan.rule == kPlanByStorage)
+            m_bShortInTurn = ChooseReadPlan(m_firstStorage, m_aloneRate) == kLongFilesOneAtATime;
         Learn();
     }
-    if (m_bWalkOver && m_inFlight.empty())
+    if (m_bWalkOver && m_inFlight.empty() && m_onward.empty() && m_behind.empty())
     {
         Send(WalkNews::kDone, m_nItems);
         m_bDone = true;
@@ -291,6 +355,23 @@ bool CReadAhead::Step()
         return false;
     }
     return bWorked;
+}
+
+void CReadAhead::LearnStorage(int hFile)
+{
+    m_bStorageKnown = true;
+    switch (m_plan.rule)
+    {
+    case kPlanAlwaysTogether:
+        return;
+    case kPlanAlwaysOneAtATime:
+        m_bShortInTurn = true;
+        return;
+    case kPlanByStorage:
+        break;
+    }
+    m_firstStorage = m_plan.pfnQuery(hFile, 0);
+    m_bShortInTurn = ChooseReadPlan(m_firstStorage, m_aloneRate) == kLongFilesOneAtATime;
 }
 
 void CReadAhead::Learn()
@@ -317,6 +398,8 @@ void CReadAhead::Learn()
                 file.bEnded = true;
                 continue;
             }
+            if (!m_bStorageKnown)
+                LearnStorage(read.hFile);
             file.bOpened = true;
             file.nLength = read.nLength;
             file.bRetry = false;
@@ -327,8 +410,10 @@ void CReadAhead::Learn()
             {
                 m_news.back().hFile = read.hFile;
                 // Its bytes are on their way while the hashing side gets to it:
-                // from a cold disk, its one read then no longer waits alone.
-                AdviseWillNeed(read.hFile);
+                // from a cold disk, its one read then no longer waits alone. Not
+                // where the head would go back and forth between such reads.
+                if (!m_bShortInTurn)
+                    AdviseWillNeed(read.hFile);
                 ++m_nHandedOver;
                 file.bEnded = true;
                 continue;
