@@ -40,9 +40,10 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset);
 // (Linux: twice its usual read-ahead). Windows takes such a hint only at the open.
 void AdviseSequential(int hFile);
 
-// The whole file will be read soon: the system may start reading it now, while
-// the caller gets on (Linux: read-ahead of the file; Windows: nothing).
-void AdviseWillNeed(int hFile);
+// nLength bytes from nOffset (0: to the end) will be read soon: the system may
+// start reading them now, while the caller gets on (Linux: read-ahead of them,
+// in requests as large as the file's read-ahead allows; Windows: nothing).
+void AdviseWillNeed(int hFile, unsigned long long nOffset = 0, unsigned long long nLength = 0);
 
 // Seconds of a monotonic clock, to time reads with (not <chrono>: that header
 // holds a character the Windows build's execution character set lacks).

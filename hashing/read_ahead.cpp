@@ -218,6 +218,18 @@ CReadAhead::File* CReadAhead::NextToOpen()
     return &m_inFlight.back();
 }
 
+void CReadAhead::AskAhead(File& file, unsigned long long nFrom)
+{
+    // Each piece asked for on its own reaches the disk as one request, and the
+    // next only once the last has come: never two at once, which a disk may
+    // take the other way round and seek back for, as it does with a read and
+    // the kernel's own read-ahead beside it.
+    if (file.nAskedTo > nFrom || nFrom >= file.nLength)
+        return;
+    AdviseWillNeed(file.hFile, nFrom, CPipelineChannel::kBufferSize);
+    file.nAskedTo = nFrom + CPipelineChannel::kBufferSize;
+}
+
 void CReadAhead::Plan(File& file, unsigned char* pFirst)
 {
     BatchRead read;
@@ -278,8 +290,13 @@ bool CReadAhead::Step()
     for (size_t n = 0; n < nInFlight && !m_buffers.empty(); ++n)
     {
         File& file = m_inFlight[(m_iNextRead + n) % nInFlight];
-        if (file.bOpened && file.nOpened < m_progress.nLaned &&
-            (&file == pAlone || !ReadAlone(file)))
+        if (&file == pAlone)
+        {
+            Plan(file);
+            if (!m_readFiles.empty() && m_readFiles.back() == &file)
+                AskAhead(file, file.nOffset);
+        }
+        else if (file.bOpened && file.nOpened < m_progress.nLaned && !ReadAlone(file))
             Plan(file);
     }
     m_iNextRead = nInFlight > 0 ? (m_iNextRead + 1) % nInFlight : 0;
@@ -337,6 +354,9 @@ bool CReadAhead::Step()
             {
                 m_aloneRate.nBytes += m_reads[i].nRead;
                 m_aloneRate.seconds += MonotonicSeconds() - start;
+                // The next piece is on its way while this one goes to the lanes.
+                if (!m_reads[i].bEnd)
+                    AskAhead(*pAlone, m_reads[i].nOffset + m_reads[i].nRead);
             }
         // Long files read faster than a head allows: short ones need no care either.
         if (m_bShortInTurn && m_plan.rule == kPlanByStorage)

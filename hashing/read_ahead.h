@@ -85,8 +85,9 @@ private:
         uint64_t nOpened = 0; // its place among the files opened, from 0
         bool bRetry = false;  // its open is tried again once nothing else is in flight
         bool bEnded = false;
-        bool bAsked = false;   // its storage has been asked how to read it
-        bool bAdvised = false; // the system knows it is read in order
+        bool bAsked = false;             // its storage has been asked how to read it
+        bool bAdvised = false;           // the system knows it is read in order
+        unsigned long long nAskedTo = 0; // read alone: asked for ahead up to here
         StorageReport storage{};
     };
 
@@ -100,6 +101,8 @@ private:
     // Asks for the next piece of file, opening it first unless it is open: then
     // into pFirst, or, with none, no piece yet.
     void Plan(File& file, unsigned char* pFirst = nullptr);
+    // A file read alone: asks the system for its piece from nFrom, unless asked.
+    void AskAhead(File& file, unsigned long long nFrom);
     // What one batch's results tell the hashing side.
     void Learn();
     // Asks the storage of the job's first file opened how to read short files.

@@ -99,9 +99,10 @@ void AdviseSequential(int hFile)
     posix_fadvise(hFile, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void AdviseWillNeed(int hFile)
+void AdviseWillNeed(int hFile, unsigned long long nOffset, unsigned long long nLength)
 {
-    posix_fadvise(hFile, 0, 0, POSIX_FADV_WILLNEED);
+    posix_fadvise(hFile, static_cast<off_t>(nOffset), static_cast<off_t>(nLength),
+                  POSIX_FADV_WILLNEED);
 }
 
 double MonotonicSeconds()

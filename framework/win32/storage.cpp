@@ -68,7 +68,7 @@ StorageReport QueryStorage(int hFile, unsigned long long)
 
 void AdviseSequential(int) {}
 
-void AdviseWillNeed(int) {}
+void AdviseWillNeed(int, unsigned long long, unsigned long long) {}
 
 double MonotonicSeconds()
 {
