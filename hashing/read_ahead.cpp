@@ -169,7 +169,10 @@ bool CReadAhead::WalkToNextFile()
         const CFileFind& search = m_walk.Current();
         Send(WalkNews::kWalked, m_nItems);
         m_news.back().path = search.GetFilePath();
-        m_news.back().realPath = search.GetRealPath();
+        // Mostly the path itself (on Linux always): kept only where it differs.
+        const char* pszRealPath = search.GetRealPath();
+        if (m_news.back().path != pszRealPath)
+            m_news.back().realPath = pszRealPath;
         m_news.back().name = search.GetFileName();
         Waiting waiting{m_walk.CurrentListing(), search.GetDiskOrder(), m_nItems, 0};
         if (m_freeSlots.empty())
