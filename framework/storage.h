@@ -36,6 +36,11 @@ struct StorageReport
 // hFile: a descriptor that CBatchReader opened; nOffset: where its next read starts.
 StorageReport QueryStorage(int hFile, unsigned long long nOffset);
 
+// Whether the bytes at nOffset are in memory, asked of the system alone (Linux:
+// a read that must not wait, which also starts the kernel's read-ahead there
+// when they are not; Windows: unknown).
+StorageCached QueryCached(int hFile, unsigned long long nOffset);
+
 // The file will be read in order to its end: the system may read further ahead
 // (Linux: twice its usual read-ahead). Windows takes such a hint only at the open.
 void AdviseSequential(int hFile);

@@ -15,6 +15,8 @@ constexpr size_t kPiecesAhead = 4;
 // Files handed over and not yet read by the hashing side, past which new short
 // files are read here: the two threads then share the reading as each has time.
 constexpr uint64_t kHandedOverWaiting = 16;
+// Files handed over for each one asked whether it is in memory.
+constexpr unsigned kColdProbeEvery = 16;
 
 template <typename Waiting> bool LaterOnDisk(const Waiting& a, const Waiting& b)
 {
@@ -380,6 +382,21 @@ bool CReadAhead::Step()
     return bWorked;
 }
 
+bool CReadAhead::MayBeCold(int hFile)
+{
+    // A tree is mostly in memory or mostly not: one file in kColdProbeEvery is
+    // asked, and the hint, a system call for every file, is given while the
+    // last one asked was not in memory.
+    if (m_nUntilColdProbe > 0)
+    {
+        --m_nUntilColdProbe;
+        return m_bMayBeCold;
+    }
+    m_nUntilColdProbe = kColdProbeEvery - 1;
+    m_bMayBeCold = QueryCached(hFile, 0) != kCachedYes;
+    return m_bMayBeCold;
+}
+
 void CReadAhead::LearnStorage(int hFile)
 {
     m_bStorageKnown = true;
@@ -435,7 +452,7 @@ void CReadAhead::Learn()
                 // Its bytes are on their way while the hashing side gets to it:
                 // from a cold disk, its one read then no longer waits alone. Not
                 // where the head would go back and forth between such reads.
-                if (!m_bShortInTurn)
+                if (!m_bShortInTurn && MayBeCold(read.hFile))
                     AdviseWillNeed(read.hFile);
                 ++m_nHandedOver;
                 file.bEnded = true;

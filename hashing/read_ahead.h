@@ -20,7 +20,8 @@
 // order (hashing/in_order_report.h).
 //
 // A file shorter than one buffer is handed over open, for the hashing side to
-// read and close, with a hint to the system to read it ahead meanwhile; where
+// read and close, with a hint to the system to read it ahead meanwhile unless
+// the files are found in memory already (asked of one in 16); where
 // the job's storage is to be read with care (asked at its first file), without
 // the hint and never read here, so that these reads reach the disk one at a
 // time in the order opened, not all at once in whatever order the device takes
@@ -107,6 +108,9 @@ private:
     void Learn();
     // Asks the storage of the job's first file opened how to read short files.
     void LearnStorage(int hFile);
+    // Whether a file handed over may be read from the disk, so that a hint to
+    // read it ahead is worth its cost, by what the last file asked showed.
+    bool MayBeCold(int hFile);
     void Send(WalkNews::Kind kind, uint64_t nItem);
     // The file is to be read alone, to its end, before other long files.
     bool ReadAlone(const File& file) const;
@@ -150,6 +154,8 @@ private:
     bool m_bStorageKnown = false;
     bool m_bShortInTurn = false;    // short files are read one at a time, in the order opened
     StorageReport m_firstStorage{}; // of the job's first file opened
-    bool m_bListingWaits = false;   // a listing short of descriptors waits for files in flight
+    unsigned m_nUntilColdProbe = 0;
+    bool m_bMayBeCold = true;
+    bool m_bListingWaits = false; // a listing short of descriptors waits for files in flight
     bool m_bDone = false;
 };

@@ -66,6 +66,11 @@ StorageReport QueryStorage(int hFile, unsigned long long)
     return report;
 }
 
+StorageCached QueryCached(int, unsigned long long)
+{
+    return kCachedUnknown;
+}
+
 void AdviseSequential(int) {}
 
 void AdviseWillNeed(int, unsigned long long, unsigned long long) {}
