@@ -20,7 +20,6 @@ constexpr unsigned kColdProbeEvery = 16;
 
 template <typename Waiting> bool LaterOnDisk(const Waiting& a, const Waiting& b)
 {
-    // Files the platform gives no order (all 0) keep the walk's.
     if (a.nFolder != b.nFolder)
         return a.nFolder > b.nFolder;
     return a.nDiskOrder != b.nDiskOrder ? a.nDiskOrder > b.nDiskOrder : a.nItem > b.nItem;
@@ -176,7 +175,9 @@ bool CReadAhead::WalkToNextFile()
         if (m_news.back().path != pszRealPath)
             m_news.back().realPath = pszRealPath;
         m_news.back().name = search.GetFileName();
-        Waiting waiting{m_walk.CurrentListing(), search.GetDiskOrder(), m_nItems, 0};
+        // Where the platform gives no order (0), the walk's stands, sub-folders too.
+        const unsigned long long nDiskOrder = search.GetDiskOrder();
+        Waiting waiting{nDiskOrder != 0 ? m_walk.CurrentListing() : 0, nDiskOrder, m_nItems, 0};
         if (m_freeSlots.empty())
         {
             waiting.iSlot = m_waiting.size();

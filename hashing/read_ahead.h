@@ -16,8 +16,9 @@
 // lies onward. A folder's listing is in the order of its names' hashes, so
 // opening in walk order made a disk that seeks jump for nearly every small file;
 // and taking the next folder's first few files among this one's would make it
-// jump across that folder for each of them. The window is still told in walk
-// order (hashing/in_order_report.h).
+// jump across that folder for each of them. Where the listing gives no such
+// order (Windows), files are opened in walk order. The window is still told in
+// walk order (hashing/in_order_report.h).
 //
 // A file shorter than one buffer is handed over open, for the hashing side to
 // read and close, with a hint to the system to read it ahead meanwhile unless
