@@ -452,7 +452,9 @@ echo "== through a model of a hard disk (tests/tools/seek_disk), against md5sum 
 seek_disk=build/linux/tests/tools/seek_disk/seek_disk
 mnt="$work/seek_mnt"
 model_4="n/a (no FUSE here)" model_10k=$model_4 model_big=$model_4
-# on_model SRC CMD...: CMD, with $mnt the model over SRC; prints "seconds seeks requests"
+# on_model SRC CMD...: CMD, with $mnt the model over SRC; prints "seconds seeks
+# requests busy_seconds", the last the time the model's head was busy, which the
+# load on a shared machine does not change
 on_model() {
     local src=$1 pid s e
     shift
@@ -464,9 +466,11 @@ on_model() {
     e=$(date +%s.%N)
     fusermount3 -u "$mnt"
     wait "$pid"
-    echo "$(echo "$e - $s" | bc -l) $(field seeks "$(cat "$work/seek_stats.txt")") $(field requests "$(cat "$work/seek_stats.txt")")"
+    local stats
+    stats=$(cat "$work/seek_stats.txt")
+    echo "$(echo "$e - $s" | bc -l) $(field seeks "$stats") $(field requests "$stats") $(field busy_seconds "$stats")"
 }
-# model_median SRC CMD...: the median run of MODEL_RUNS by time: "seconds seeks requests"
+# model_median SRC CMD...: the median run of MODEL_RUNS by time: "seconds seeks requests busy_seconds"
 model_median() {
     for _ in $(seq "$model_runs"); do on_model "$@"; done | sort -g | sed -n "$(((model_runs + 1) / 2))p"
 }
@@ -476,11 +480,11 @@ xargs_mnt() { xargs_md5sum "$mnt"; }
 model_pair() {
     local o p
     cat "$2"/* "$2"/*/* >/dev/null 2>&1 || true
-    read -r o o_seeks o_req < <(model_median "$2" ours "$mnt")
-    read -r p p_seeks p_req < <(model_median "$2" "$3")
+    read -r o o_seeks o_req o_busy < <(model_median "$2" ours "$mnt")
+    read -r p p_seeks p_req p_busy < <(model_median "$2" "$3")
     model_r=$(ratio "$p" "$o")
-    printf '%s: ours %.2fs (%s seeks, %s requests), md5sum %.2fs (%s seeks, %s requests): ratio %s\n' \
-        "$1" "$o" "$o_seeks" "$o_req" "$p" "$p_seeks" "$p_req" "$model_r"
+    printf '%s: ours %.2fs (%s seeks, %s requests, head busy %ss), md5sum %.2fs (%s seeks, %s requests, head busy %ss): ratio %s, by the head'"'"'s busy time %s\n' \
+        "$1" "$o" "$o_seeks" "$o_req" "$o_busy" "$p" "$p_seeks" "$p_req" "$p_busy" "$model_r" "$(ratio "$p_busy" "$o_busy")"
 }
 if [ -e /dev/fuse ] && [ -x "$seek_disk" ] && command -v fusermount3 >/dev/null; then
     mkdir -p "$mnt"

@@ -111,6 +111,11 @@ public:
     // something else was put in the entry's place after the listing: EISDIR for a
     // folder, ENOENT for anything else (as FindFile says of it).
     FILE* OpenFile() const;
+    // A number to sort entries by so that their data is read in the order it
+    // likely lies on the disk: Linux: the inode number, as listed; Windows: 0,
+    // since the listing says nothing of where data lies, and the order found
+    // stands.
+    unsigned long long GetDiskOrder() const;
     // Kept for opening after the search has moved on; empty when there is no
     // current entry.
     CFoundFile GetFoundFile() const;

@@ -36,13 +36,19 @@ struct StorageReport
 // hFile: a descriptor that CBatchReader opened; nOffset: where its next read starts.
 StorageReport QueryStorage(int hFile, unsigned long long nOffset);
 
+// Whether the bytes at nOffset are in memory, asked of the system alone (Linux:
+// a read that must not wait, which also starts the kernel's read-ahead there
+// when they are not; Windows: unknown).
+StorageCached QueryCached(int hFile, unsigned long long nOffset);
+
 // The file will be read in order to its end: the system may read further ahead
 // (Linux: twice its usual read-ahead). Windows takes such a hint only at the open.
 void AdviseSequential(int hFile);
 
-// The whole file will be read soon: the system may start reading it now, while
-// the caller gets on (Linux: read-ahead of the file; Windows: nothing).
-void AdviseWillNeed(int hFile);
+// nLength bytes from nOffset (0: to the end) will be read soon: the system may
+// start reading them now, while the caller gets on (Linux: read-ahead of them,
+// in requests as large as the file's read-ahead allows; Windows: nothing).
+void AdviseWillNeed(int hFile, unsigned long long nOffset = 0, unsigned long long nLength = 0);
 
 // Seconds of a monotonic clock, to time reads with (not <chrono>: that header
 // holds a character the Windows build's execution character set lacks).

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -66,6 +67,7 @@ void CFileReport::ShowResult(const unsigned char digest[16], const char* pszName
                              const char* pszPath)
 {
     std::string line;
+    line.reserve(32 + sizeof kIdeographicSpace + strlen(pszName) + 2);
     AppendDigestHex(line, digest);
     line += kIdeographicSpace;
     line += pszName;

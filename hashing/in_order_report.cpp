@@ -69,6 +69,7 @@ bool CInOrderReport::TellItem(WalkItem& item)
     if (item.nError != 0)
         m_report.ShowFailure(item.nError);
     else
-        m_report.ShowResult(item.digest, item.name.c_str(), item.realPath.c_str());
+        m_report.ShowResult(item.digest, item.name.c_str(),
+                            item.realPath.empty() ? item.path.c_str() : item.realPath.c_str());
     return true;
 }

@@ -47,9 +47,11 @@ struct WalkNews
     unsigned char* pData = nullptr; // a buffer of the channel's, kBufferSize long
     size_t nSize = 0;
     bool bLast = false;
-    std::string path;     // kWalked: what the current-file field shows
-    std::string realPath; // kWalked: a file's path as the window keeps it (CFileFind::GetRealPath)
-    std::string name;     // kWalked: what the result line shows
+    std::string path; // kWalked: what the current-file field shows
+    // kWalked: a file's path as the window keeps it (CFileFind::GetRealPath);
+    // empty when it is path itself.
+    std::string realPath;
+    std::string name; // kWalked: what the result line shows
 };
 
 class CPipelineChannel

@@ -15,6 +15,15 @@ constexpr size_t kPiecesAhead = 4;
 // Files handed over and not yet read by the hashing side, past which new short
 // files are read here: the two threads then share the reading as each has time.
 constexpr uint64_t kHandedOverWaiting = 16;
+// Files handed over for each one asked whether it is in memory.
+constexpr unsigned kColdProbeEvery = 16;
+
+template <typename Waiting> bool LaterOnDisk(const Waiting& a, const Waiting& b)
+{
+    if (a.nFolder != b.nFolder)
+        return a.nFolder > b.nFolder;
+    return a.nDiskOrder != b.nDiskOrder ? a.nDiskOrder > b.nDiskOrder : a.nItem > b.nItem;
+}
 
 bool IsShortOfDescriptors(int nError)
 {
@@ -72,8 +81,8 @@ void CReadAhead::Run(const char* pszPath, const CCheckList* pCheck)
             return;
         }
         uint64_t nFilesDone = 0;
-        if (m_inFlight.empty() && m_nFilesWalked - m_progress.nFilesDone >= m_nMostFiles)
-            nFilesDone = m_nFilesWalked - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
+        if (m_inFlight.empty() && m_nFilesTaken - m_progress.nFilesDone >= m_nMostFiles)
+            nFilesDone = m_nFilesTaken - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
         if (!m_channel.TakeProgress(m_progress, true, nFilesDone))
         {
             Abort();
@@ -87,6 +96,10 @@ void CReadAhead::Abort()
     for (File& file : m_inFlight)
         m_reader.Close(file.hFile);
     m_inFlight.clear();
+    m_onward.clear();
+    m_behind.clear();
+    m_waiting.clear();
+    m_freeSlots.clear();
     // News the stopped job no longer takes: its files and buffers are still ours.
     for (const WalkNews& news : m_news)
     {
@@ -115,7 +128,9 @@ bool CReadAhead::HoldsDescriptors() const
 
 bool CReadAhead::WalkToNextFile()
 {
-    if (m_bWalkOver || m_nFilesWalked - m_progress.nFilesDone >= m_nMostFiles)
+    // Where order costs nothing, a short walk ahead keeps fewer entries in memory.
+    size_t nPool = m_bStorageKnown && !m_bShortInTurn ? m_nMostFiles : kPoolFiles;
+    if (m_bWalkOver || m_onward.size() + m_behind.size() >= nPool)
         return false;
     if (m_bListingWaits)
     {
@@ -155,13 +170,70 @@ bool CReadAhead::WalkToNextFile()
         const CFileFind& search = m_walk.Current();
         Send(WalkNews::kWalked, m_nItems);
         m_news.back().path = search.GetFilePath();
-        m_news.back().realPath = search.GetRealPath();
+        // Mostly the path itself (on Linux always): kept only where it differs.
+        const char* pszRealPath = search.GetRealPath();
+        if (m_news.back().path != pszRealPath)
+            m_news.back().realPath = pszRealPath;
         m_news.back().name = search.GetFileName();
-        m_inFlight.push_back(File{m_nItems++, search.GetFoundFile()});
-        ++m_nFilesWalked;
+        // Where the platform gives no order (0), the walk's stands, sub-folders too.
+        const unsigned long long nDiskOrder = search.GetDiskOrder();
+        Waiting waiting{nDiskOrder != 0 ? m_walk.CurrentListing() : 0, nDiskOrder, m_nItems, 0};
+        if (m_freeSlots.empty())
+        {
+            waiting.iSlot = m_waiting.size();
+            m_waiting.emplace_back();
+        }
+        else
+        {
+            waiting.iSlot = m_freeSlots.back();
+            m_freeSlots.pop_back();
+        }
+        File& file = m_waiting[waiting.iSlot];
+        file = File{};
+        file.nItem = m_nItems++;
+        file.found = search.GetFoundFile();
+        bool bOnward = waiting.nFolder != m_nLastFolder ? waiting.nFolder > m_nLastFolder
+                                                        : waiting.nDiskOrder >= m_nLastOrder;
+        std::vector<Waiting>& pool = bOnward ? m_onward : m_behind;
+        pool.push_back(waiting);
+        std::push_heap(pool.begin(), pool.end(), LaterOnDisk<Waiting>);
         return true;
     }
     return false;
+}
+
+CReadAhead::File* CReadAhead::NextToOpen()
+{
+    if (m_nFilesTaken - m_progress.nFilesDone >= m_nMostFiles)
+        return nullptr;
+    while (WalkToNextFile())
+    {
+    }
+    if (m_onward.empty())
+        m_onward.swap(m_behind);
+    if (m_onward.empty())
+        return nullptr;
+    std::pop_heap(m_onward.begin(), m_onward.end(), LaterOnDisk<Waiting>);
+    const Waiting next = m_onward.back();
+    m_onward.pop_back();
+    m_inFlight.push_back(std::move(m_waiting[next.iSlot]));
+    m_freeSlots.push_back(next.iSlot);
+    m_nLastFolder = next.nFolder;
+    m_nLastOrder = next.nDiskOrder;
+    ++m_nFilesTaken;
+    return &m_inFlight.back();
+}
+
+void CReadAhead::AskAhead(File& file, unsigned long long nFrom)
+{
+    // Each piece asked for on its own reaches the disk as one request, and the
+    // next only once the last has come: never two at once, which a disk may
+    // take the other way round and seek back for, as it does with a read and
+    // the kernel's own read-ahead beside it.
+    if (file.nAskedTo > nFrom || nFrom >= file.nLength)
+        return;
+    AdviseWillNeed(file.hFile, nFrom, CPipelineChannel::kBufferSize);
+    file.nAskedTo = nFrom + CPipelineChannel::kBufferSize;
 }
 
 void CReadAhead::Plan(File& file, unsigned char* pFirst)
@@ -208,24 +280,29 @@ bool CReadAhead::Step()
     m_channel.TakeBuffers(m_buffers, nReading, kPiecesAhead * nReading);
 
     // Reads on first, round the files in turn, so that each lane gets its next
-    // piece while buffers last. Of the files read alone, only the first opened
-    // is read; the others wait for its end.
+    // piece while buffers last. Of the files read alone, only the first in walk
+    // order is read; the others wait for its end.
     size_t nInFlight = m_inFlight.size();
     File* pAlone = nullptr;
     for (File& file : m_inFlight)
-        if (file.bOpened && file.nOpened < m_progress.nLaned && ReadAlone(file))
-        {
+        if (file.bOpened && file.nOpened < m_progress.nLaned && ReadAlone(file) &&
+            (!pAlone || file.nItem < pAlone->nItem))
             pAlone = &file;
-            if (!file.bAdvised && file.hFile >= 0)
-                AdviseSequential(file.hFile);
-            file.bAdvised = true;
-            break;
-        }
+    if (pAlone && !pAlone->bAdvised && pAlone->hFile >= 0)
+    {
+        AdviseSequential(pAlone->hFile);
+        pAlone->bAdvised = true;
+    }
     for (size_t n = 0; n < nInFlight && !m_buffers.empty(); ++n)
     {
         File& file = m_inFlight[(m_iNextRead + n) % nInFlight];
-        if (file.bOpened && file.nOpened < m_progress.nLaned &&
-            (&file == pAlone || !ReadAlone(file)))
+        if (&file == pAlone)
+        {
+            Plan(file);
+            if (!m_readFiles.empty() && m_readFiles.back() == &file)
+                AskAhead(file, file.nOffset);
+        }
+        else if (file.bOpened && file.nOpened < m_progress.nLaned && !ReadAlone(file))
             Plan(file);
     }
     m_iNextRead = nInFlight > 0 ? (m_iNextRead + 1) % nInFlight : 0;
@@ -250,19 +327,26 @@ bool CReadAhead::Step()
         // enough of them waiting: then they are read here as they are opened.
         // Such a first piece is read before its file has a lane, so these take
         // at most half the buffers, and files in lanes always have the rest.
-        if (m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
+        if (!m_bShortInTurn && m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
             m_channel.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_channel.MostBuffers() / 2);
-        for (size_t n = 0; n < kOpensPerBatch && WalkToNextFile(); ++n)
+        for (size_t n = 0; n < kOpensPerBatch; ++n)
         {
+            File* pNext = NextToOpen();
+            if (!pNext)
+                break;
             unsigned char* pFirst = nullptr;
             if (!m_firstBuffers.empty())
             {
                 pFirst = m_firstBuffers.back();
                 m_firstBuffers.pop_back();
             }
-            Plan(m_inFlight.back(), pFirst);
+            Plan(*pNext, pFirst);
         }
         m_channel.GiveBack(m_firstBuffers);
+    }
+    // The walk keeps the pool full while files are opened.
+    while (WalkToNextFile())
+    {
     }
 
     bool bWorked = !m_reads.empty() || !m_news.empty();
@@ -276,10 +360,16 @@ bool CReadAhead::Step()
             {
                 m_aloneRate.nBytes += m_reads[i].nRead;
                 m_aloneRate.seconds += MonotonicSeconds() - start;
+                // The next piece is on its way while this one goes to the lanes.
+                if (!m_reads[i].bEnd)
+                    AskAhead(*pAlone, m_reads[i].nOffset + m_reads[i].nRead);
             }
+        // Long files read faster than a head allows: short ones need no care either.
+        if (m_bShortInTurn && m_plan.rule == kPlanByStorage)
+            m_bShortInTurn = ChooseReadPlan(m_firstStorage, m_aloneRate) == kLongFilesOneAtATime;
         Learn();
     }
-    if (m_bWalkOver && m_inFlight.empty())
+    if (m_bWalkOver && m_inFlight.empty() && m_onward.empty() && m_behind.empty())
     {
         Send(WalkNews::kDone, m_nItems);
         m_bDone = true;
@@ -291,6 +381,38 @@ bool CReadAhead::Step()
         return false;
     }
     return bWorked;
+}
+
+bool CReadAhead::MayBeCold(int hFile)
+{
+    // A tree is mostly in memory or mostly not: one file in kColdProbeEvery is
+    // asked, and the hint, a system call for every file, is given while the
+    // last one asked was not in memory.
+    if (m_nUntilColdProbe > 0)
+    {
+        --m_nUntilColdProbe;
+        return m_bMayBeCold;
+    }
+    m_nUntilColdProbe = kColdProbeEvery - 1;
+    m_bMayBeCold = QueryCached(hFile, 0) != kCachedYes;
+    return m_bMayBeCold;
+}
+
+void CReadAhead::LearnStorage(int hFile)
+{
+    m_bStorageKnown = true;
+    switch (m_plan.rule)
+    {
+    case kPlanAlwaysTogether:
+        return;
+    case kPlanAlwaysOneAtATime:
+        m_bShortInTurn = true;
+        return;
+    case kPlanByStorage:
+        break;
+    }
+    m_firstStorage = m_plan.pfnQuery(hFile, 0);
+    m_bShortInTurn = ChooseReadPlan(m_firstStorage, m_aloneRate) == kLongFilesOneAtATime;
 }
 
 void CReadAhead::Learn()
@@ -317,6 +439,8 @@ void CReadAhead::Learn()
                 file.bEnded = true;
                 continue;
             }
+            if (!m_bStorageKnown)
+                LearnStorage(read.hFile);
             file.bOpened = true;
             file.nLength = read.nLength;
             file.bRetry = false;
@@ -327,8 +451,10 @@ void CReadAhead::Learn()
             {
                 m_news.back().hFile = read.hFile;
                 // Its bytes are on their way while the hashing side gets to it:
-                // from a cold disk, its one read then no longer waits alone.
-                AdviseWillNeed(read.hFile);
+                // from a cold disk, its one read then no longer waits alone. Not
+                // where the head would go back and forth between such reads.
+                if (!m_bShortInTurn && MayBeCold(read.hFile))
+                    AdviseWillNeed(read.hFile);
                 ++m_nHandedOver;
                 file.bEnded = true;
                 continue;

@@ -11,9 +11,12 @@ inline constexpr char kIdeographicSpace[] = "\u3000";
 inline void AppendDigestHex(std::string& out, const unsigned char digest[16])
 {
     static constexpr char kHexDigits[] = "0123456789abcdef";
+    // Written whole, then appended once: a line for every file.
+    char hex[32];
     for (int i = 0; i < 16; ++i)
     {
-        out += kHexDigits[digest[i] >> 4];
-        out += kHexDigits[digest[i] & 0x0F];
+        hex[2 * i] = kHexDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
     }
+    out.append(hex, sizeof hex);
 }

@@ -26,6 +26,13 @@ bool NamesNothingReachable(int nError)
 
 } // namespace
 
+std::unique_ptr<CWalkAhead::Level> CWalkAhead::NewLevel()
+{
+    auto pLevel = std::make_unique<Level>();
+    pLevel->nListing = ++m_nListings;
+    return pLevel;
+}
+
 void CWalkAhead::Start(const char* pszPath)
 {
     m_levels.clear();
@@ -57,7 +64,7 @@ bool CWalkAhead::FindInListing(const std::string& path)
     if (!m_bListing || folder != m_listedFolder)
     {
         m_levels.clear();
-        m_levels.push_back(std::make_unique<Level>());
+        m_levels.push_back(NewLevel());
         m_listedFolder = folder;
         // "/" and "C:" keep their separator; other folders are named without it.
         if (nSlash > 0 && folder[nSlash - 1] != ':')
@@ -103,7 +110,7 @@ CWalkAhead::Step CWalkAhead::NextListed()
     // file up on its own. A name not met further on is looked up on its own.
     if (FindInListing(path))
         return kFile;
-    auto pLevel = std::make_unique<Level>();
+    auto pLevel = NewLevel();
     if (!pLevel->search.FindFile(path.c_str()))
     {
         // Reached by nothing is, for a check, missing.
@@ -130,7 +137,7 @@ void CWalkAhead::RetryListing()
 
 CWalkAhead::Step CWalkAhead::List()
 {
-    auto pLevel = std::make_unique<Level>();
+    auto pLevel = NewLevel();
     BOOL bListed;
     if (!m_bStarted)
     {

@@ -16,6 +16,7 @@
 #include "framework/file_find.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ public:
 
     // After kFile, until the next call: the search whose current entry the file is.
     const CFileFind& Current() const { return m_levels.back()->search; }
+    // After kFile: which listing the file is of, numbered from 1 in the order listed.
+    uint64_t CurrentListing() const { return m_levels.back()->nListing; }
     // After kUnlisted, until the next call.
     const char* UnlistedPath() const { return m_unlistedPath.c_str(); }
     int UnlistedError() const { return m_nUnlistedError; }
@@ -57,7 +60,10 @@ private:
     {
         CFileFind search;
         BOOL bMore = TRUE; // entries follow the current one
+        uint64_t nListing = 0;
     };
+    // A new level, with the next listing's number.
+    std::unique_ptr<Level> NewLevel();
 
     // Lists the queued path, or the folder that the deepest level has current;
     // kFile when it is listed, or passed over in silence.
@@ -69,6 +75,7 @@ private:
     bool FindInListing(const std::string& path);
 
     std::vector<std::unique_ptr<Level>> m_levels;
+    uint64_t m_nListings = 0;
     std::string m_start;
     bool m_bStarted = false; // the queued path has been listed
     bool m_bRetry = false;   // the last unlisted folder is to be tried again

@@ -18,7 +18,7 @@ struct WalkItem
     };
 
     std::string path;
-    std::string realPath; // kept with the result shown
+    std::string realPath; // kept with the result shown; empty when it is path
     std::string name;
     bool bFile = true; // else a folder that could not be listed
     // The listing's, the open's, or the read's that ended the file; 0 for none.

@@ -606,16 +606,19 @@ private:
     long m_nSeeks = -1;
 };
 
-TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
+bool CanMount()
 {
     int hFuse = open("/dev/fuse", O_RDWR);
-    if (hFuse < 0 || system("command -v fusermount3 >/dev/null") != 0)
-    {
-        if (hFuse >= 0)
-            close(hFuse);
-        GTEST_SKIP() << "no FUSE here (/dev/fuse, fusermount3)";
-    }
+    if (hFuse < 0)
+        return false;
     close(hFuse);
+    return system("command -v fusermount3 >/dev/null") == 0;
+}
+
+TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
+{
+    if (!CanMount())
+        GTEST_SKIP() << "no FUSE here (/dev/fuse, fusermount3)";
     // Long files between short ones, as a folder of videos and their notes is.
     for (int i = 0; i < 3; ++i)
     {
@@ -655,6 +658,38 @@ TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
         << "long files in turns " << nSeeksTogether << ", as the storage chose " << nSeeksByStorage;
     EXPECT_LE(nSeeksByStorage, 2 * nSeeksOneByOne + 8)
         << "as the storage chose " << nSeeksByStorage << ", one file at a time " << nSeeksOneByOne;
+}
+
+TEST_F(HashPipelineTest, SmallFilesThroughADiskThatSeeksInItsOrder)
+{
+    if (!CanMount())
+        GTEST_SKIP() << "no FUSE here (/dev/fuse, fusermount3)";
+    // Made in name order, listed in the order of their names' hashes; the model
+    // lays them out in inode order, each more than its no-seek distance from
+    // most others, so a walk in listing order seeks for nearly every file.
+    for (int d = 0; d < 2; ++d)
+        for (int f = 0; f < 150; ++f)
+            Write("small/d" + std::to_string(d) + "/f" + std::to_string(f),
+                  20000 + static_cast<size_t>(f));
+    const fs::path mount = m_root / "mnt";
+    const fs::path stats = m_root / "stats";
+    auto walk = [&](const Reading& reading, long* pnSeeks)
+    {
+        CSeekDisk disk(m_root / "small", mount, stats);
+        EXPECT_TRUE(disk.Mounted()) << KELOMD5_SEEK_DISK;
+        std::vector<std::string> lines = Walk(reading, {mount.string()});
+        *pnSeeks = disk.Unmount();
+        return lines;
+    };
+    long nSeeksOneByOne = 0;
+    const std::vector<std::string> expected = walk(kOneByOne, &nSeeksOneByOne);
+    ASSERT_FALSE(expected.empty());
+    // Opened in the disk's order, the lines still come in the walk's.
+    long nSeeks = 0;
+    std::vector<std::string> got = walk(kManyWays[0], &nSeeks);
+    EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
+    ASSERT_GE(nSeeks, 0) << "the model wrote no counts";
+    EXPECT_LE(nSeeks, 8) << "one file at a time, in the walk's order: " << nSeeksOneByOne;
 }
 #endif
 

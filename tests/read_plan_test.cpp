@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #endif
 
@@ -87,6 +89,17 @@ TEST(ReadPlanTest, TheStorageAnswersForAFileJustWritten)
 #ifndef _WIN32
     // Bytes just written are in memory: never read them as if from a head.
     EXPECT_NE(report.cached, kCachedNot);
+    EXPECT_EQ(QueryCached(hFile, 4096), kCachedYes);
+    // Written out and dropped from memory, they are not; a file system that
+    // keeps files in memory only never drops them.
+    struct statfs fsInfo
+    {
+    };
+    if (fdatasync(hFile) == 0 && posix_fadvise(hFile, 0, 0, POSIX_FADV_DONTNEED) == 0 &&
+        fstatfs(hFile, &fsInfo) == 0 && fsInfo.f_type != TMPFS_MAGIC)
+    {
+        EXPECT_EQ(QueryCached(hFile, 4096), kCachedNot);
+    }
     close(hFile);
 #else
     _close(hFile);

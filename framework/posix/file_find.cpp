@@ -406,6 +406,7 @@ struct CFileFind::Impl
     std::shared_ptr<FolderNode> folder;
     std::vector<char> names;       // per entry: flags byte, name, NUL
     std::vector<uint32_t> offsets; // of each entry's flags byte in names
+    std::vector<uint64_t> inodes;  // of each entry, as listed
     size_t current = npos;
     mutable std::string path;
     // A one-entry search has its length from the look-up that found the entry.
@@ -421,7 +422,7 @@ struct CFileFind::Impl
     unsigned char Flags() const { return static_cast<unsigned char>(names[offsets[current]]); }
     const char* Name() const { return names.data() + offsets[current] + 1; }
 
-    bool Add(const char* pszName, size_t nLen, unsigned char flags)
+    bool Add(const char* pszName, size_t nLen, unsigned char flags, uint64_t nInode)
     {
         if (names.size() + nLen + 2 > UINT32_MAX)
         {
@@ -429,6 +430,7 @@ struct CFileFind::Impl
             return false;
         }
         offsets.push_back(static_cast<uint32_t>(names.size()));
+        inodes.push_back(nInode);
         names.push_back(static_cast<char>(flags));
         names.insert(names.end(), pszName, pszName + nLen + 1);
         return true;
@@ -456,7 +458,7 @@ struct CFileFind::Impl
                 unsigned char flags = 0;
                 if (!Classify(folder->fd, pEntry->d_name, pEntry->d_type, flags))
                     continue;
-                if (!Add(pEntry->d_name, strlen(pEntry->d_name), flags))
+                if (!Add(pEntry->d_name, strlen(pEntry->d_name), flags, pEntry->d_ino))
                     return false;
             }
         }
@@ -468,6 +470,7 @@ struct CFileFind::Impl
         }
         names.shrink_to_fit();
         offsets.shrink_to_fit();
+        inodes.shrink_to_fit();
         return true;
     }
 
@@ -491,7 +494,8 @@ struct CFileFind::Impl
         bLengthKnown = true;
         nLength = static_cast<unsigned long long>(st.st_size); // a folder reports 0 before this
         return Add(pszName, nLen,
-                   static_cast<unsigned char>(follow | (S_ISDIR(st.st_mode) ? kDir : 0)));
+                   static_cast<unsigned char>(follow | (S_ISDIR(st.st_mode) ? kDir : 0)),
+                   st.st_ino);
     }
 };
 
@@ -700,6 +704,13 @@ FILE* CFileFind::OpenFile() const
         errno = nError;
     }
     return pFile;
+}
+
+unsigned long long CFileFind::GetDiskOrder() const
+{
+    // A file system writing a fresh tree numbers its inodes as it places their
+    // data, so inode order is the nearest thing to the disk's order at hand.
+    return m_pImpl && m_pImpl->HasCurrent() ? m_pImpl->inodes[m_pImpl->current] : 0;
 }
 
 CFoundFile CFileFind::GetFoundFile() const

@@ -83,15 +83,19 @@ StorageReport QueryStorage(int hFile, unsigned long long nOffset)
     // which from a cold cache slowed 16 files of 256 MiB by a third.
     if (report.seeks == kSeeksNot)
         return report;
-    // One page, read without waiting: it comes only from memory.
-    char page[4096];
-    iovec vec = {page, sizeof page};
+    report.cached = QueryCached(hFile, nOffset);
+    return report;
+}
+
+StorageCached QueryCached(int hFile, unsigned long long nOffset)
+{
+    // A byte, read without waiting: it comes only from memory.
+    char byte;
+    iovec vec = {&byte, 1};
     ssize_t n = preadv2(hFile, &vec, 1, static_cast<off_t>(nOffset), RWF_NOWAIT);
     if (n > 0)
-        report.cached = kCachedYes;
-    else if (n < 0 && errno == EAGAIN)
-        report.cached = kCachedNot;
-    return report;
+        return kCachedYes;
+    return n < 0 && errno == EAGAIN ? kCachedNot : kCachedUnknown;
 }
 
 void AdviseSequential(int hFile)
@@ -99,9 +103,10 @@ void AdviseSequential(int hFile)
     posix_fadvise(hFile, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void AdviseWillNeed(int hFile)
+void AdviseWillNeed(int hFile, unsigned long long nOffset, unsigned long long nLength)
 {
-    posix_fadvise(hFile, 0, 0, POSIX_FADV_WILLNEED);
+    posix_fadvise(hFile, static_cast<off_t>(nOffset), static_cast<off_t>(nLength),
+                  POSIX_FADV_WILLNEED);
 }
 
 double MonotonicSeconds()

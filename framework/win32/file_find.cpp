@@ -582,6 +582,11 @@ const wchar_t* FoundRoute(const CFoundFile& file, int* pnError)
     return *pnError == 0 ? pFile->route.c_str() : nullptr;
 }
 
+unsigned long long CFileFind::GetDiskOrder() const
+{
+    return 0;
+}
+
 CFoundFile CFileFind::GetFoundFile() const
 {
     CFoundFile file;

@@ -66,9 +66,14 @@ StorageReport QueryStorage(int hFile, unsigned long long)
     return report;
 }
 
+StorageCached QueryCached(int, unsigned long long)
+{
+    return kCachedUnknown;
+}
+
 void AdviseSequential(int) {}
 
-void AdviseWillNeed(int) {}
+void AdviseWillNeed(int, unsigned long long, unsigned long long) {}
 
 double MonotonicSeconds()
 {

@@ -2,7 +2,8 @@
 // passthrough of a folder that serves every read as one hard disk would, and
 // counts what it did.
 //
-//   seek_disk [--stats FILE] [--readahead-kib N] [--direct-io] SOURCE MOUNTPOINT [FUSE OPTION...]
+//   seek_disk [--stats FILE] [--trace FILE] [--readahead-kib N] [--direct-io] SOURCE MOUNTPOINT
+//             [FUSE OPTION...]
 //
 // The model, a typical 7,200 rpm disk:
 //   - one request at a time: the head is a lock, and every read waits its turn;
@@ -23,8 +24,11 @@
 // default, 128 KiB, unless --readahead-kib says otherwise. --direct-io passes
 // each read through as the program asked it, with no page cache at all.
 //
-// On unmount (fusermount3 -u) FILE gets one line:
+// On unmount (fusermount3 -u) the stats FILE gets one line:
 //   requests N seeks N bytes N busy_seconds S seek_seconds S
+// and the trace FILE has had one line for every request as it was served, to
+// see which reads made the head jump:
+//   inode N offset N bytes N at N seek 0|1
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -66,6 +70,7 @@ struct Disk
 {
     std::string source;
     const char* pszStats = nullptr;
+    FILE* pTrace = nullptr;
     unsigned nReadaheadKib = 128;
     bool bDirectIo = false;
 
@@ -92,7 +97,8 @@ struct Disk
 
     // Serves one request of nBytes at nAt on the disk, which came at arrived:
     // waits as the disk would.
-    void Serve(Clock::time_point arrived, unsigned long long nAt, size_t nSize)
+    void Serve(Clock::time_point arrived, unsigned long long nAt, size_t nSize, ino_t ino,
+               unsigned long long nOffset)
     {
         double seconds = kRequestSeconds + static_cast<double>(nSize) / kBytesPerSecond;
         unsigned long long nDistance = nAt > nHead ? nAt - nHead : nHead - nAt;
@@ -107,6 +113,9 @@ struct Disk
             seekSeconds += seek;
             ++nSeeks;
         }
+        if (pTrace)
+            fprintf(pTrace, "inode %llu offset %llu bytes %zu at %llu seek %d\n",
+                    static_cast<unsigned long long>(ino), nOffset, nSize, nAt, bSeek ? 1 : 0);
         ++nRequests;
         nBytes += nSize;
         busySeconds += seconds;
@@ -161,6 +170,8 @@ void* Init(fuse_conn_info* pConn, fuse_config* pConfig)
 
 void Destroy(void*)
 {
+    if (g_disk.pTrace)
+        fclose(g_disk.pTrace);
     if (!g_disk.pszStats)
         return;
     FILE* pFile = fopen(g_disk.pszStats, "w");
@@ -233,7 +244,8 @@ int Read(const char*, char* pBuffer, size_t nSize, off_t nOffset, fuse_file_info
     std::lock_guard<std::mutex> lock(g_disk.head);
     unsigned long long nBase = g_disk.Place(st.st_ino, static_cast<unsigned long long>(st.st_size));
     // A read past the end still costs the request.
-    g_disk.Serve(arrived, nBase + static_cast<unsigned long long>(nOffset), static_cast<size_t>(n));
+    g_disk.Serve(arrived, nBase + static_cast<unsigned long long>(nOffset), static_cast<size_t>(n),
+                 st.st_ino, static_cast<unsigned long long>(nOffset));
     return static_cast<int>(n);
 }
 
@@ -251,8 +263,8 @@ int StatFs(const char* pszPath, struct statvfs* pStat)
 int Usage(const char* pszProgram)
 {
     fprintf(stderr,
-            "usage: %s [--stats FILE] [--readahead-kib N] [--direct-io] SOURCE MOUNTPOINT "
-            "[FUSE OPTION...]\n",
+            "usage: %s [--stats FILE] [--trace FILE] [--readahead-kib N] [--direct-io] SOURCE "
+            "MOUNTPOINT [FUSE OPTION...]\n",
             pszProgram);
     return 2;
 }
@@ -266,6 +278,16 @@ int main(int argc, char* argv[])
     {
         if (strcmp(argv[i], "--stats") == 0 && i + 1 < argc)
             g_disk.pszStats = argv[++i];
+        else if (strcmp(argv[i], "--trace") == 0 && i + 1 < argc)
+        {
+            // Opened before FUSE moves to the root, so a relative name lands here.
+            g_disk.pTrace = fopen(argv[++i], "w");
+            if (!g_disk.pTrace)
+            {
+                perror(argv[i]);
+                return 1;
+            }
+        }
         else if (strcmp(argv[i], "--readahead-kib") == 0 && i + 1 < argc)
             g_disk.nReadaheadKib = static_cast<unsigned>(atoi(argv[++i]));
         else if (strcmp(argv[i], "--direct-io") == 0)
