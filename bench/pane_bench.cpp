@@ -19,6 +19,7 @@
 // the window thread stalls while lines arrive; peak_rss_kib is the whole
 // process's peak before the copy).
 #include "framework/qt/results_view.h"
+#include "hashing/result_line.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,7 +42,6 @@
 
 namespace
 {
-const char kIdeographicSpace[] = "\xE3\x80\x80";
 
 double CpuSeconds()
 {

@@ -6,7 +6,9 @@
 namespace
 {
 const std::string_view kBom = "\xEF\xBB\xBF";
-const std::string_view kIdeographicSpace = "\xE3\x80\x80"; // U+3000 in UTF-8
+// The result line's separator as the list is parsed, in UTF-8 on both builds
+// (the Windows build's own kIdeographicSpace is its code page's).
+const std::string_view kIdeographicSpaceUtf8 = "\xE3\x80\x80";
 const std::string_view kTagStart = "MD5 (";
 const std::string_view kTagEnd = ") = ";
 constexpr size_t kHexLength = 32;
@@ -139,8 +141,8 @@ bool ParseLine(std::string_view line, unsigned char digest[16], std::string& nam
         std::string_view rest = line.substr(kHexLength);
         if (rest.size() >= 2 && rest[0] == ' ' && (rest[1] == ' ' || rest[1] == '*'))
             name = rest.substr(2);
-        else if (rest.substr(0, kIdeographicSpace.size()) == kIdeographicSpace)
-            name = rest.substr(kIdeographicSpace.size());
+        else if (rest.substr(0, kIdeographicSpaceUtf8.size()) == kIdeographicSpaceUtf8)
+            name = rest.substr(kIdeographicSpaceUtf8.size());
         else
             return false;
     }

@@ -24,15 +24,7 @@ public:
     {
         qsizetype nLine = 0;
         qsizetype nColumn = 0;
-        friend bool operator==(const TextPos& a, const TextPos& b)
-        {
-            return a.nLine == b.nLine && a.nColumn == b.nColumn;
-        }
-        friend bool operator!=(const TextPos& a, const TextPos& b) { return !(a == b); }
-        friend bool operator<(const TextPos& a, const TextPos& b)
-        {
-            return a.nLine < b.nLine || (a.nLine == b.nLine && a.nColumn < b.nColumn);
-        }
+        auto operator<=>(const TextPos&) const = default;
     };
 
     ResultsStore();
