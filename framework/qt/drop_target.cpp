@@ -53,29 +53,25 @@ bool LocalPath(std::string_view uri, std::string* pPath)
     if (rest.empty() || rest[0] != '/' || rest.substr(0, 2) == "//")
         return false;
 
-    std::string path;
-    path.reserve(rest.size());
+    // Qt decodes; the rules are ours: a query, a fragment, a control character,
+    // a broken escape, or an escape that would make a slash or end the name,
+    // and the address is not taken.
     for (size_t i = 0; i < rest.size(); ++i)
     {
         const unsigned char c = static_cast<unsigned char>(rest[i]);
         if (c == '?' || c == '#' || c < 0x20 || c == 0x7F)
             return false;
         if (c != '%')
-        {
-            path += static_cast<char>(c);
             continue;
-        }
         const int nHigh = i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
         const int nLow = i + 2 < rest.size() ? HexDigit(rest[i + 2]) : -1;
-        if (nHigh < 0 || nLow < 0)
+        if (nHigh < 0 || nLow < 0 || nHigh * 16 + nLow == '/' || nHigh * 16 + nLow == 0)
             return false;
-        const char decoded = static_cast<char>(nHigh * 16 + nLow);
-        if (decoded == '/' || decoded == '\0')
-            return false;
-        path += decoded;
         i += 2;
     }
-    *pPath = std::move(path);
+    const QByteArray path = QByteArray::fromPercentEncoding(
+        QByteArray(rest.data(), static_cast<qsizetype>(rest.size())));
+    pPath->assign(path.constData(), static_cast<size_t>(path.size()));
     return true;
 }
 } // namespace
