@@ -7,9 +7,9 @@
 // when it next needs it, reopens its folder by name from its nearest open
 // ancestor, one component at a time. A search started on a path never gives
 // its descriptor back, so every level has an open ancestor. A level that a batch
-// of opens names is held open until the batch is done (framework/posix/found_file.h).
+// of opens names is held open until the batch is done (framework/linux/found_file.h).
 #include "framework/file_find.h"
-#include "framework/posix/found_file.h"
+#include "framework/linux/found_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
