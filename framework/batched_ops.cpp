@@ -12,7 +12,7 @@ long long Now()
 
 } // namespace
 
-void BatchedOps::Attach(WindowOps* pDirect, WindowThread* pThread)
+void BatchedOps::Attach(WindowOpTarget* pDirect, WindowThread* pThread)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_bClosed)
@@ -47,7 +47,7 @@ void BatchedOps::ApplyPending()
     {
         CoalescingQueue::Segment segment;
         std::shared_ptr<Answer> pAnswer;
-        WindowOps* pDirect;
+        WindowOpTarget* pDirect;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (m_bClosed || !m_pDirect || m_queue.Empty())
@@ -103,7 +103,7 @@ bool BatchedOps::OnWindowThread() const
 
 int BatchedOps::ApplyDirect(const WindowOp& op)
 {
-    WindowOps* pDirect;
+    WindowOpTarget* pDirect;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         pDirect = m_bClosed ? nullptr : m_pDirect;
@@ -196,7 +196,7 @@ void BatchedOps::PacedPass()
     m_pacer.Ended(nStart, Now());
 }
 
-void BatchedOps::Show(WindowOps& direct, const WindowOp& box, Answer& answer)
+void BatchedOps::Show(WindowOpTarget& direct, const WindowOp& box, Answer& answer)
 {
     const int nResult = direct.Apply(box);
     {

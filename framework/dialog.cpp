@@ -39,7 +39,7 @@ INT_PTR CDialog::DoModal()
 {
     const INT_PTR nResult =
         backend::RunModalDialog(this, m_nIDTemplate, OwnerOf(this, m_pParentWnd),
-                                [this](HWND hWnd, WindowOps* pControls, WindowThread* pThread)
+                                [this](HWND hWnd, WindowOpTarget* pControls, WindowThread* pThread)
                                 {
                                     m_hWnd = hWnd;
                                     m_pChannel->Attach(pControls, pThread);
@@ -68,7 +68,7 @@ void CDialog::EndDialog(int nResult)
     backend::EndModalDialog(m_hWnd, nResult);
 }
 
-std::shared_ptr<WindowOps> CDialog::GetWindowOps() const
+std::shared_ptr<WindowOpTarget> CDialog::GetWindowOps() const
 {
     return m_pChannel;
 }

@@ -36,7 +36,7 @@ public:
     void EndDialog(int nResult);
 
     // The channel for other threads; it outlives the window.
-    std::shared_ptr<WindowOps> GetWindowOps() const;
+    std::shared_ptr<WindowOpTarget> GetWindowOps() const;
 
 protected:
     virtual BOOL OnInitDialog();

@@ -11,7 +11,7 @@ namespace
 constexpr size_t kReadBuffers = 64;
 } // namespace
 
-CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps)
+CHashWorker::CHashWorker(std::shared_ptr<WindowOpTarget> pOps)
     : m_pOps(std::move(pOps)), m_report(m_wndDialog, m_ctlCurrentFile, m_ctlProgress, m_ctlResult),
       m_pChannel(std::make_shared<CPipelineChannel>(kReadBuffers))
 {

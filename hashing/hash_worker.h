@@ -4,9 +4,9 @@
 // Everything the worker touches lives in this object, which the main window and
 // the worker thread hold together (std::shared_ptr), so a window that closes in
 // the middle of a job never leaves the worker with a destroyed object. The
-// worker reaches the window only through WindowOps: the current-file field, the
-// progress bar, the results pane and message boxes owned by the dialog; and it
-// tells the dialog of every result line (WM_RESULT_SHOWN).
+// worker reaches the window only through window operations (WindowOp): the
+// current-file field, the progress bar, the results pane and message boxes owned
+// by the dialog; and it tells the dialog of every result line (WM_RESULT_SHOWN).
 //
 // A job keeps many files in flight: a reader thread walks ahead, opens and reads
 // files in batches (hashing/read_ahead.h), the worker hashes them side by side
@@ -35,7 +35,7 @@ class CHashWorker
 {
 public:
     // pOps: the main dialog's; the controls are named by the dialog's ids.
-    explicit CHashWorker(std::shared_ptr<WindowOps> pOps);
+    explicit CHashWorker(std::shared_ptr<WindowOpTarget> pOps);
     ~CHashWorker(); // ends the reader thread, after its read under way
 
     // Any thread; never waits for the worker.
@@ -90,7 +90,7 @@ private:
     // The walk that keeps many files in flight, of pszPath or of pCheck's list.
     void HashManyFiles(const char* pszPath, const std::shared_ptr<const CCheckList>& pCheck);
 
-    std::shared_ptr<WindowOps> m_pOps;
+    std::shared_ptr<WindowOpTarget> m_pOps;
     JobQueue m_jobQueue;
     CWnd m_wndDialog;
     CEdit m_ctlCurrentFile;

@@ -169,7 +169,7 @@ std::vector<std::vector<std::string>> Drain(CoalescingQueue& queue, RecordingOps
 // The controls' wrappers, as the program holds them, bound to a channel.
 struct Controls
 {
-    explicit Controls(WindowOps* pOps)
+    explicit Controls(WindowOpTarget* pOps)
     {
         dialog.Bind(pOps, 0);
         currentFile.Bind(pOps, kCurrentFile);
@@ -227,7 +227,7 @@ std::string ResultLines(int nFiles)
 }
 
 // Turns a channel's calls into a list of operations, as a worker makes them.
-class OpList : public WindowOps
+class OpList : public WindowOpTarget
 {
 public:
     int Apply(const WindowOp& op) override

@@ -3,13 +3,13 @@
 // here.
 #pragma once
 
-#include "framework/window_ops.h"
+#include "framework/window_op_target.h"
 
 #include <map>
 
 class DialogWindow;
 
-class ControlOps : public WindowOps
+class ControlOps : public WindowOpTarget
 {
 public:
     explicit ControlOps(DialogWindow* pDialog) : m_pDialog(pDialog) {}

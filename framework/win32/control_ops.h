@@ -6,9 +6,9 @@
 
 #include "framework/win32/win32.h"
 
-#include "framework/window_ops.h"
+#include "framework/window_op_target.h"
 
-class ControlOps : public WindowOps
+class ControlOps : public WindowOpTarget
 {
 public:
     explicit ControlOps(HWND hDialog) : m_hDialog(hDialog) {}

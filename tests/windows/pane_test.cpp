@@ -138,7 +138,7 @@ template <typename Char> std::basic_string<Char> ClipboardText(UINT nFormat)
 }
 
 // Appends a line through the channel from another thread, as the worker does.
-void AppendFromWorker(WindowOps* pChannel, const std::string& line)
+void AppendFromWorker(WindowOpTarget* pChannel, const std::string& line)
 {
     std::thread(
         [&]

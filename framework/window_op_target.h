@@ -1,5 +1,6 @@
-// The seam between a dialog's control wrappers and the window system behind
-// them: every operation is a WindowOp value, carried out by Apply.
+// Whatever carries out window operations: the seam between a dialog's control
+// wrappers and the window system behind them. Every operation is a WindowOp
+// value (framework/window_op.h), carried out by Apply.
 //
 // Implementations: the channel (BatchedOps), which any thread may call and
 // which hands the operations to a back end on the window thread; each back
@@ -18,10 +19,10 @@
 
 #include "framework/window_op.h"
 
-class WindowOps
+class WindowOpTarget
 {
 public:
-    virtual ~WindowOps() = default;
+    virtual ~WindowOpTarget() = default;
 
     // Carries out op; a MessageBox's answer, or 0 for any other kind.
     virtual int Apply(const WindowOp& op) = 0;
