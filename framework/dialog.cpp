@@ -2,7 +2,7 @@
 
 #include "framework/app.h"
 #include "framework/backend.h"
-#include "framework/batched_ops.h"
+#include "framework/window_channel.h"
 
 #include <cassert>
 
@@ -25,7 +25,7 @@ HWND OwnerOf(const CWnd* pDialog, const CWnd* pParentWnd)
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd),
-      m_pChannel(std::make_shared<BatchedOps>())
+      m_pChannel(std::make_shared<WindowChannel>())
 {
     Bind(m_pChannel.get(), 0);
 }

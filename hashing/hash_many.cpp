@@ -8,7 +8,7 @@
 #include "hashing/hash_worker.h"
 #include "hashing/in_order_report.h"
 #include "hashing/lane_hasher.h"
-#include "hashing/pipeline_channel.h"
+#include "hashing/pipeline_exchange.h"
 #include "hashing/read_ahead.h"
 
 #include <algorithm>
@@ -21,12 +21,12 @@ namespace
 
 // The reader thread, one per worker: takes the worker's jobs until the worker
 // goes away.
-void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
+void ReadAheadProc(std::shared_ptr<CPipelineExchange> pExchange)
 {
-    CPipelineChannel::Job job;
-    while (pChannel->WaitForJob(job))
+    CPipelineExchange::Job job;
+    while (pExchange->WaitForJob(job))
     {
-        CReadAhead reader(*pChannel, job.nMostFiles, job.batching, job.plan);
+        CReadAhead reader(*pExchange, job.nMostFiles, job.batching, job.plan);
         reader.Run(job.path.c_str(), job.pCheck.get());
     }
 }
@@ -38,8 +38,8 @@ void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
 class CHandedOver
 {
 public:
-    explicit CHandedOver(CPipelineChannel& channel)
-        : m_channel(channel), m_reader(BatchMode::kOneCallAtATime)
+    explicit CHandedOver(CPipelineExchange& exchange)
+        : m_exchange(exchange), m_reader(BatchMode::kOneCallAtATime)
     {
     }
     ~CHandedOver()
@@ -53,7 +53,7 @@ public:
     void Close(int hFile) { m_reader.Close(hFile); }
 
     // Reads as many as buffers allow; false when none was read.
-    bool Read(CPipelineChannel::Progress& progress)
+    bool Read(CPipelineExchange::Progress& progress)
     {
         if (m_open.empty())
             return false;
@@ -61,7 +61,7 @@ public:
         size_t nLaned = 0;
         while (nLaned < m_open.size() && m_open[nLaned].pItem->iLane >= 0)
             ++nLaned;
-        m_channel.TakeBuffers(m_buffers, nLaned);
+        m_exchange.TakeBuffers(m_buffers, nLaned);
         m_reads.clear();
         m_readOpen.clear();
         for (size_t i = 0; i < m_open.size() && !m_buffers.empty(); ++i)
@@ -73,12 +73,12 @@ public:
             read.nOffset = m_open[i].nOffset;
             read.nLength = m_open[i].pItem->nLength;
             read.pBuffer = m_buffers.back();
-            read.nSize = CPipelineChannel::kBufferSize;
+            read.nSize = CPipelineExchange::kBufferSize;
             m_buffers.pop_back();
             m_reads.push_back(read);
             m_readOpen.push_back(i);
         }
-        m_channel.GiveBack(m_buffers);
+        m_exchange.GiveBack(m_buffers);
         if (m_reads.empty())
             return false;
         m_reader.Run(m_reads.data(), m_reads.size());
@@ -104,7 +104,7 @@ public:
         m_open.erase(std::remove_if(m_open.begin(), m_open.end(),
                                     [](const Open& open) { return open.hFile < 0; }),
                      m_open.end());
-        m_channel.GiveBack(m_buffers);
+        m_exchange.GiveBack(m_buffers);
         return true;
     }
 
@@ -116,7 +116,7 @@ private:
         unsigned long long nOffset;
     };
 
-    CPipelineChannel& m_channel;
+    CPipelineExchange& m_exchange;
     CBatchReader m_reader;
     std::vector<Open> m_open; // in the order handed over
     std::vector<unsigned char*> m_buffers;
@@ -134,7 +134,7 @@ public:
     {
     }
 
-    void Learn(WalkNews& news, CPipelineChannel::Progress& progress)
+    void Learn(WalkNews& news, CPipelineExchange::Progress& progress)
     {
         if (news.kind == WalkNews::kDone)
         {
@@ -210,33 +210,33 @@ void CHashWorker::HashManyFiles(const char* pszPath,
         return;
     if (m_reading == kManyFiles && !m_reader.IsStarted())
     {
-        std::shared_ptr<CPipelineChannel> pChannel = m_pChannel;
-        m_reader.Start([pChannel] { ReadAheadProc(pChannel); });
+        std::shared_ptr<CPipelineExchange> pExchange = m_pExchange;
+        m_reader.Start([pExchange] { ReadAheadProc(pExchange); });
     }
     CLaneHasher hasher;
-    CHandedOver handedOver(*m_pChannel);
+    CHandedOver handedOver(*m_pExchange);
     CItems items(hasher, handedOver);
     CInOrderReport report(m_report, m_bAbandoned);
     // Without a reader thread, this one reads too, taking turns.
     const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
-    m_pChannel->StartJob({pszPath, nMostFiles, m_batching, m_plan, pCheck}, bReaderThread);
+    m_pExchange->StartJob({pszPath, nMostFiles, m_batching, m_plan, pCheck}, bReaderThread);
     std::unique_ptr<CReadAhead> pReader;
     if (!bReaderThread)
     {
-        pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_batching, m_plan);
+        pReader = std::make_unique<CReadAhead>(*m_pExchange, nMostFiles, m_batching, m_plan);
         pReader->Start(pszPath, pCheck.get());
     }
 
     std::vector<WalkNews> news;
     std::vector<unsigned char*> done;
-    CPipelineChannel::Progress progress{};
+    CPipelineExchange::Progress progress{};
     bool bIdle = false;
     while (!m_bAbandoned)
     {
         bool bRead = pReader && pReader->Step();
-        if (!m_pChannel->TakeNews(news, bReaderThread && bIdle))
+        if (!m_pExchange->TakeNews(news, bReaderThread && bIdle))
             break;
         bool bNews = !news.empty();
         for (WalkNews& one : news)
@@ -249,8 +249,8 @@ void CHashWorker::HashManyFiles(const char* pszPath,
         size_t nTold = report.Tell(items.Items());
         items.Drop(nTold);
         progress.nReported += nTold;
-        m_pChannel->GiveBack(done);
-        m_pChannel->Report(progress);
+        m_pExchange->GiveBack(done);
+        m_pExchange->Report(progress);
         if (items.AllTold())
             return;
         bIdle = !bNews && !bHashed && nTold == 0;
@@ -259,14 +259,14 @@ void CHashWorker::HashManyFiles(const char* pszPath,
     // Abandoned: everything in flight is dropped at once.
     hasher.Drop(done);
     items.GiveUp(done);
-    m_pChannel->TakeNews(news, false);
+    m_pExchange->TakeNews(news, false);
     for (const WalkNews& one : news)
     {
         handedOver.Close(one.hFile);
         if (one.pData)
             done.push_back(one.pData);
     }
-    m_pChannel->GiveBack(done);
+    m_pExchange->GiveBack(done);
     if (pReader)
         pReader->Abort();
 }

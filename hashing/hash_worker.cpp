@@ -1,7 +1,7 @@
 #include "hashing/hash_worker.h"
 
 #include "hashing/check_run.h"
-#include "hashing/pipeline_channel.h"
+#include "hashing/pipeline_exchange.h"
 #include "res/resource.h"
 
 namespace
@@ -13,7 +13,7 @@ constexpr size_t kReadBuffers = 64;
 
 CHashWorker::CHashWorker(std::shared_ptr<WindowOpTarget> pOps)
     : m_pOps(std::move(pOps)), m_report(m_wndDialog, m_ctlCurrentFile, m_ctlProgress, m_ctlResult),
-      m_pChannel(std::make_shared<CPipelineChannel>(kReadBuffers))
+      m_pExchange(std::make_shared<CPipelineExchange>(kReadBuffers))
 {
     m_wndDialog.Bind(m_pOps.get(), 0);
     m_ctlCurrentFile.Bind(m_pOps.get(), IDC_CURRENT_FILE);
@@ -23,7 +23,7 @@ CHashWorker::CHashWorker(std::shared_ptr<WindowOpTarget> pOps)
 
 CHashWorker::~CHashWorker()
 {
-    m_pChannel->Close();
+    m_pExchange->Close();
     m_reader.Join();
 }
 
@@ -41,7 +41,7 @@ void CHashWorker::Abandon()
 {
     m_bAbandoned = true;
     m_jobQueue.Close();
-    m_pChannel->Close();
+    m_pExchange->Close();
 }
 
 void CHashWorker::SetReading(Reading reading, BatchMode batching, ReadPlanChoice plan)
@@ -53,12 +53,12 @@ void CHashWorker::SetReading(Reading reading, BatchMode batching, ReadPlanChoice
 
 size_t CHashWorker::PeakBufferBytes() const
 {
-    return m_pChannel->PeakBuffers() * CPipelineChannel::kBufferSize;
+    return m_pExchange->PeakBuffers() * CPipelineExchange::kBufferSize;
 }
 
 size_t CHashWorker::MostLongFilesAtOnce() const
 {
-    return m_pChannel->MostLongFilesAtOnce();
+    return m_pExchange->MostLongFilesAtOnce();
 }
 
 void CHashWorker::HashPath(const char* pszPath)

@@ -28,7 +28,7 @@
 
 class CCheckList;
 class CFileFind;
-class CPipelineChannel;
+class CPipelineExchange;
 struct Md5Context;
 
 class CHashWorker
@@ -102,7 +102,7 @@ private:
     BatchMode m_batching = BatchMode::kBatched;
     ReadPlanChoice m_plan;
     // Shared with the reader thread, which outlives a job and ends with the worker.
-    std::shared_ptr<CPipelineChannel> m_pChannel;
+    std::shared_ptr<CPipelineExchange> m_pExchange;
     CJoinableThread m_reader;
 };
 

@@ -1,11 +1,11 @@
 // The reading side of a job: walks the queued path ahead of what the window
 // shows, opens its files and reads them in batches (framework/batch_reader.h),
 // and sends every item and every piece read to the hashing side, in walk order
-// (hashing/pipeline_channel.h).
+// (hashing/pipeline_exchange.h).
 //
 // Bounds: at most nMostFiles files are open or waiting to be hashed at once; a
 // file is read only once the hashing side has given it a lane, so that every
-// buffer holds a piece that will be hashed and come back; at most the channel's
+// buffer holds a piece that will be hashed and come back; at most the exchange's
 // buffers are read and not yet hashed; and the walk runs at most kMostAhead
 // items ahead of the window.
 //
@@ -24,7 +24,7 @@
 #pragma once
 
 #include "framework/batch_reader.h"
-#include "hashing/pipeline_channel.h"
+#include "hashing/pipeline_exchange.h"
 #include "hashing/read_plan.h"
 #include "hashing/walk_ahead.h"
 
@@ -38,7 +38,7 @@ class CReadAhead
 public:
     static constexpr uint64_t kMostAhead = 4096;
 
-    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching,
+    CReadAhead(CPipelineExchange& exchange, size_t nMostFiles, BatchMode batching,
                ReadPlanChoice plan = {});
     ~CReadAhead(); // gives back what it holds
 
@@ -86,7 +86,7 @@ private:
     // The file is to be read alone, to its end, before other long files.
     bool ReadAlone(const File& file) const;
 
-    CPipelineChannel& m_channel;
+    CPipelineExchange& m_exchange;
     const size_t m_nMostFiles;
     const ReadPlanChoice m_plan;
     size_t m_nMostLongFilesAtOnce = 0;
@@ -99,7 +99,7 @@ private:
     std::vector<BatchRead> m_reads;             // the batch under way
     std::vector<File*> m_readFiles;             // whose each of m_reads is
     std::vector<WalkNews> m_news;
-    CPipelineChannel::Progress m_progress{};
+    CPipelineExchange::Progress m_progress{};
     uint64_t m_nItems = 0; // walked
     uint64_t m_nFilesWalked = 0;
     uint64_t m_nHandedOver = 0;

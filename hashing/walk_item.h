@@ -1,5 +1,5 @@
 // What the hashing side knows of one walk item: what the reading side has sent of
-// it (hashing/pipeline_channel.h), how far its hashing has got, and how much of it
+// it (hashing/pipeline_exchange.h), how far its hashing has got, and how much of it
 // the window has been told. Items are kept in walk order until the window has
 // been told all of the item.
 #pragma once
@@ -12,7 +12,7 @@ struct WalkItem
 {
     struct Piece
     {
-        unsigned char* pData; // the channel's buffer; null for none
+        unsigned char* pData; // the exchange's buffer; null for none
         size_t nSize;
         bool bLast;
     };

@@ -1,5 +1,5 @@
 // The channel's operations carried out on the real widgets of one dialog, at
-// once. Window thread only; the dialog's BatchedOps brings other threads' calls
+// once. Window thread only; the dialog's WindowChannel brings other threads' calls
 // here.
 #pragma once
 

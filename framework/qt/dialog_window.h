@@ -5,9 +5,9 @@
 #pragma once
 
 #include "framework/afx.h"
-#include "framework/batched_ops.h"
 #include "framework/gdi.h"
 #include "framework/qt/handles.h"
+#include "framework/window_channel.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // The channel's operations carried out on one dialog's controls at once, each
 // one message (or, for the scroll position, one call) to its control, but
-// AppendText. Window thread only; the dialog's BatchedOps brings other threads'
+// AppendText. Window thread only; the dialog's WindowChannel brings other threads'
 // calls here.
 #pragma once
 

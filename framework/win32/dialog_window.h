@@ -6,9 +6,9 @@
 
 #include "framework/win32/win32.h"
 
-#include "framework/batched_ops.h"
 #include "framework/gdi.h"
 #include "framework/win32/control_ops.h"
+#include "framework/window_channel.h"
 
 #include <functional>
 #include <memory>

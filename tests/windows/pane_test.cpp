@@ -4,10 +4,10 @@
 // and view stay where the user left them.
 #include "framework/win32/win32.h"
 
-#include "framework/batched_ops.h"
 #include "framework/controls.h"
 #include "framework/win32/control_ops.h"
 #include "framework/win32/wide_path.h"
+#include "framework/window_channel.h"
 #include "tests/stepped_worker.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ TEST(Pane, SelectionsAndCopiesBetweenEveryStepLoseNothing)
     PaneWindow window;
     ControlOps controls(window.Parent());
     NoPacing thread;
-    BatchedOps channel;
+    WindowChannel channel;
     channel.Attach(&controls, &thread);
     channel.Open();
 
@@ -215,7 +215,7 @@ TEST(Pane, AppendedLinesKeepTheUsersSelectionAndFollowOnlyAtTheEnd)
     PaneWindow window;
     ControlOps controls(window.Parent());
     NoPacing thread;
-    BatchedOps channel;
+    WindowChannel channel;
     channel.Attach(&controls, &thread);
     channel.Open();
     std::string expected;
@@ -343,7 +343,7 @@ TEST(Pane, MarkedLinesChangeColourAndNothingElse)
     PaneWindow window;
     ControlOps controls(window.Parent());
     NoPacing thread;
-    BatchedOps channel;
+    WindowChannel channel;
     channel.Attach(&controls, &thread);
     channel.Open();
     std::string text;

@@ -42,15 +42,15 @@ public:
     virtual void StartTimer(int nMilliseconds, std::function<void()> fn) = 0;
 };
 
-class BatchedOps : public WindowOpTarget
+class WindowChannel : public WindowOpTarget
 {
 public:
     // A frame or two of result lines at the fastest worker's speed, which the
     // results pane takes in a few milliseconds; a worker ahead by more waits.
     static constexpr size_t kMaxPendingBytes = 4 << 20;
 
-    BatchedOps() = default;
-    ~BatchedOps() override = default;
+    WindowChannel() = default;
+    ~WindowChannel() override = default;
 
     // Window thread, once the window exists. pDirect carries operations out on
     // the real controls, pThread is the way onto the window's thread; both stay
