@@ -2,7 +2,7 @@
 // and reads (hashing/read_ahead.h), on its own thread or, taking turns, on the
 // worker's; the worker hashes what is read in lanes and tells the window of each
 // item in walk order. In what reaches the window, it is the walk that hashes one
-// file at a time (hashing/hash_path.cpp).
+// file at a time (hashing/one_file_walk.h).
 #include "framework/batch_reader.h"
 #include "framework/thread.h"
 #include "hashing/hash_worker.h"

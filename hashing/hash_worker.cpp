@@ -1,6 +1,7 @@
 #include "hashing/hash_worker.h"
 
 #include "hashing/check_run.h"
+#include "hashing/one_file_walk.h"
 #include "hashing/pipeline_exchange.h"
 #include "res/resource.h"
 
@@ -64,7 +65,7 @@ size_t CHashWorker::MostLongFilesAtOnce() const
 void CHashWorker::HashPath(const char* pszPath)
 {
     if (m_reading == kOneFileAtATime)
-        HashFilesOneByOne(pszPath, nullptr);
+        COneFileWalk(m_report, m_bAbandoned).Run(pszPath, nullptr);
     else
         HashManyFiles(pszPath, nullptr);
 }
@@ -74,7 +75,7 @@ void CHashWorker::CheckFiles(std::shared_ptr<const CCheckList> pCheck)
     CCheckRun check(pCheck);
     m_report.SetCheck(&check);
     if (m_reading == kOneFileAtATime)
-        HashFilesOneByOne("", pCheck.get());
+        COneFileWalk(m_report, m_bAbandoned).Run("", pCheck.get());
     else
         HashManyFiles("", pCheck);
     m_report.SetCheck(nullptr);

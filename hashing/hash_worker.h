@@ -23,13 +23,10 @@
 #include "hashing/read_plan.h"
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 class CCheckList;
-class CFileFind;
 class CPipelineExchange;
-struct Md5Context;
 
 class CHashWorker
 {
@@ -57,12 +54,12 @@ public:
     void CheckFiles(std::shared_ptr<const CCheckList> pCheck);
 
     // How a job's files are read: many at once, by a reader thread beside the
-    // worker (the default) or by the worker's own thread; or one at a time, the
-    // walk whose window operations the others reproduce; batching says how the
-    // reads of many files go to the system (framework/batch_reader.h), and plan
-    // imposes how long files are read where the storage would choose
-    // (hashing/read_plan.h). For tests and benchmarks, which compare them;
-    // before the first job.
+    // worker (the default) or by the worker's own thread; or one at a time
+    // (hashing/one_file_walk.h), the walk whose window operations the others
+    // reproduce; batching says how the reads of many files go to the system
+    // (framework/batch_reader.h), and plan imposes how long files are read where
+    // the storage would choose (hashing/read_plan.h). For tests and benchmarks,
+    // which compare them; before the first job.
     enum Reading
     {
         kManyFiles,
@@ -80,13 +77,6 @@ public:
 private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);
 
-    // The walk that hashes one file at a time, of pszPath or of pCheck's list.
-    void HashFilesOneByOne(const char* pszPath, const CCheckList* pCheck);
-    // A failure is reported to the user; the walk goes on either way.
-    void HashFile(const CFileFind& entry);
-    // Feeds the whole content to pContext while the progress bar follows; the
-    // errno of a failure, or 0.
-    int HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext);
     // The walk that keeps many files in flight, of pszPath or of pCheck's list.
     void HashManyFiles(const char* pszPath, const std::shared_ptr<const CCheckList>& pCheck);
 
