@@ -35,14 +35,14 @@ void ReadAheadProc(std::shared_ptr<CPipelineExchange> pExchange)
 // here, once they have a lane, and closed. One that has grown since is read to
 // its end all the same. One call at a time: a ring here would be a descriptor
 // that the reading side could not give back when the walk runs out of them.
-class CHandedOver
+class CSmallFileReader
 {
 public:
-    explicit CHandedOver(CPipelineExchange& exchange)
+    explicit CSmallFileReader(CPipelineExchange& exchange)
         : m_exchange(exchange), m_reader(BatchMode::kOneCallAtATime)
     {
     }
-    ~CHandedOver()
+    ~CSmallFileReader()
     {
         for (const Open& open : m_open)
             m_reader.Close(open.hFile);
@@ -126,15 +126,15 @@ private:
 
 // The items that the walk has sent so far and the window has not been told of in
 // full, and what their news means for the lanes.
-class CItems
+class CItemsInFlight
 {
 public:
-    CItems(CLaneHasher& hasher, CHandedOver& handedOver)
-        : m_hasher(hasher), m_handedOver(handedOver)
+    CItemsInFlight(CLaneHasher& hasher, CSmallFileReader& smallFiles)
+        : m_hasher(hasher), m_smallFiles(smallFiles)
     {
     }
 
-    void Learn(WalkNews& news, CPipelineExchange::Progress& progress)
+    void ApplyNews(WalkNews& news, CPipelineExchange::Progress& progress)
     {
         if (news.kind == WalkNews::kDone)
         {
@@ -164,7 +164,7 @@ public:
             else
                 m_hasher.Add(&item);
             if (news.hFile >= 0)
-                m_handedOver.Add(&item, news.hFile);
+                m_smallFiles.Add(&item, news.hFile);
             return;
         }
         item.pieces.push_back({news.pData, news.nSize, news.bLast});
@@ -177,14 +177,14 @@ public:
     }
 
     std::deque<WalkItem>& Items() { return m_items; }
-    void Drop(size_t n)
+    void DropFront(size_t n)
     {
         m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(n));
         m_nFirst += n;
     }
-    bool AllTold() const { return m_bAllSent && m_items.empty(); }
-    // Every buffer the items hold, for a job that is dropped.
-    void GiveUp(std::vector<unsigned char*>& done)
+    bool AllShown() const { return m_bAllSent && m_items.empty(); }
+    // Drops every item, their buffers into done, for a job that is dropped.
+    void DropAll(std::vector<unsigned char*>& done)
     {
         for (WalkItem& item : m_items)
             for (const WalkItem::Piece& piece : item.pieces)
@@ -195,7 +195,7 @@ public:
 
 private:
     CLaneHasher& m_hasher;
-    CHandedOver& m_handedOver;
+    CSmallFileReader& m_smallFiles;
     std::deque<WalkItem> m_items;
     uint64_t m_nFirst = 0; // the number of the first item kept
     bool m_bAllSent = false;
@@ -214,8 +214,8 @@ void CHashWorker::HashManyFiles(const char* pszPath,
         m_reader.Start([pExchange] { ReadAheadProc(pExchange); });
     }
     CLaneHasher hasher;
-    CHandedOver handedOver(*m_pExchange);
-    CItems items(hasher, handedOver);
+    CSmallFileReader smallFiles(*m_pExchange);
+    CItemsInFlight items(hasher, smallFiles);
     CInOrderReport report(m_report, m_bAbandoned);
     // Without a reader thread, this one reads too, taking turns.
     const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
@@ -240,29 +240,29 @@ void CHashWorker::HashManyFiles(const char* pszPath,
             break;
         bool bNews = !news.empty();
         for (WalkNews& one : news)
-            items.Learn(one, progress);
+            items.ApplyNews(one, progress);
         news.clear();
         hasher.AssignLanes();
-        bool bHashed = handedOver.Read(progress);
+        bool bHashed = smallFiles.Read(progress);
         bHashed |= hasher.Hash(done, progress.nFilesDone);
         progress.nLaned = hasher.Laned();
-        size_t nTold = report.Tell(items.Items());
-        items.Drop(nTold);
-        progress.nReported += nTold;
+        size_t nShown = report.ShowInOrder(items.Items());
+        items.DropFront(nShown);
+        progress.nReported += nShown;
         m_pExchange->GiveBack(done);
         m_pExchange->Report(progress);
-        if (items.AllTold())
+        if (items.AllShown())
             return;
-        bIdle = !bNews && !bHashed && nTold == 0;
+        bIdle = !bNews && !bHashed && nShown == 0;
         assert((bReaderThread || !bIdle || bRead) && "both sides of a job wait for each other");
     }
     // Abandoned: everything in flight is dropped at once.
     hasher.Drop(done);
-    items.GiveUp(done);
+    items.DropAll(done);
     m_pExchange->TakeNews(news, false);
     for (const WalkNews& one : news)
     {
-        handedOver.Close(one.hFile);
+        smallFiles.Close(one.hFile);
         if (one.pData)
             done.push_back(one.pData);
     }

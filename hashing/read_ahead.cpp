@@ -277,7 +277,7 @@ bool CReadAhead::Step()
                 m_aloneRate.nBytes += m_reads[i].nRead;
                 m_aloneRate.seconds += MonotonicSeconds() - start;
             }
-        Learn();
+        TakeBatchResults();
     }
     if (m_bWalkOver && m_inFlight.empty())
     {
@@ -293,7 +293,7 @@ bool CReadAhead::Step()
     return bWorked;
 }
 
-void CReadAhead::Learn()
+void CReadAhead::TakeBatchResults()
 {
     std::vector<size_t> failed; // opens short of descriptors
     for (size_t i = 0; i < m_reads.size(); ++i)

@@ -80,8 +80,9 @@ private:
     // Asks for the next piece of file, opening it first unless it is open: then
     // into pFirst, or, with none, no piece yet.
     void Plan(File& file, unsigned char* pFirst = nullptr);
-    // What one batch's results tell the hashing side.
-    void Learn();
+    // Takes in one batch's results (opens, pieces read, opens to try again)
+    // and the news they make for the hashing side.
+    void TakeBatchResults();
     void Send(WalkNews::Kind kind, uint64_t nItem);
     // The file is to be read alone, to its end, before other long files.
     bool ReadAlone(const File& file) const;

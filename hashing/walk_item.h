@@ -34,6 +34,6 @@ struct WalkItem
     bool bHashed = false; // hashing has ended, with the digest or with nError
     unsigned char digest[16];
     // The window's side (hashing/in_order_report.h).
-    int nTold = 0;                      // steps of the report done
+    int nReportStage = 0;               // steps of the report done
     unsigned long long nStepsShown = 0; // progress positions sent
 };
