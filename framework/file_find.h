@@ -34,7 +34,7 @@
 // EINVAL. A path handed to FindFile, FindEntries or IsFolder is either in the code
 // page or, when it would not convert back to itself, in the back end's own form:
 // '|' and its UTF-16 units, four hexadecimal digits each
-// (framework/win32/wide_path.h); dropped items and the command line's paths reach
+// (framework/win32/native_text.h); dropped items and the command line's paths reach
 // the program that way. A path whose last part holds '*', '?', '<', '>' or '"' is a
 // pattern, as the platform takes it: FindFile lists every entry that it matches. A
 // listing holds what the platform lists, hidden entries and links to files
@@ -101,7 +101,7 @@ public:
     const char* GetFileName() const;
     // The path as the program keeps it to name the entry again: GetFilePath on
     // Linux; on Windows the code page's form only when it names the entry, else
-    // the marked form (framework/win32/wide_path.h), not the long-path form.
+    // the marked form (framework/win32/native_text.h), not the long-path form.
     // Valid until the next call on this search.
     const char* GetRealPath() const;
     // In bytes, of a link's target; 0 for a folder.

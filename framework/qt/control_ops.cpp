@@ -3,8 +3,8 @@
 #include "framework/backend.h"
 #include "framework/qt/dialog_window.h"
 #include "framework/qt/message_box.h"
+#include "framework/qt/native_text.h"
 #include "framework/qt/results_view.h"
-#include "framework/qt/text.h"
 #include "framework/qt/text_field.h"
 
 #include <QLineEdit>
@@ -61,7 +61,7 @@ void ReplaceSel(QWidget* pControl, const char* pszText)
 {
     if (auto* pLine = qobject_cast<TextField*>(pControl))
     {
-        const QString text = FromAnsi(pszText);
+        const QString text = TextToNative(pszText);
         // Built by hand: the field is read-only to the user, not to the program.
         QString content = pLine->Text();
         const int nFrom =
@@ -81,7 +81,7 @@ void AppendText(QWidget* pControl, const char* pszText)
 {
     if (auto* pLine = qobject_cast<TextField*>(pControl))
     {
-        const QString text = FromAnsi(pszText);
+        const QString text = TextToNative(pszText);
         const int nStart = pLine->selectionStart();
         const int nLength = pLine->selectedText().size();
         const int nCursor = pLine->cursorPosition();

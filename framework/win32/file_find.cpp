@@ -1,11 +1,11 @@
 // Windows back end of CFileFind, on the wide forms of the platform's file search.
 // Entries are reached by their real names through the long-path form; the ANSI
-// names and paths are made for display only (framework/win32/wide_path.h).
+// names and paths are made for display only (framework/win32/native_text.h).
 #include "framework/win32/win32.h"
 
 #include "framework/file_find.h"
 #include "framework/win32/found_file.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <sys/stat.h>
 
@@ -122,7 +122,7 @@ bool IsLiteral(const std::wstring& path)
 // since its name may end in a dot or a blank, which the resolving would drop.
 bool FullPath(const char* pszPath, std::wstring& out)
 {
-    const std::wstring path = WidePath(pszPath);
+    const std::wstring path = PathToNative(pszPath);
     if (IsLiteral(path))
     {
         out = path;
@@ -507,7 +507,7 @@ BOOL CFileFind::FindNextFile()
     Impl& s = *m_pImpl;
     s.current = s.next;
     s.bCurrent = true;
-    s.name = DisplayText(s.current.cFileName);
+    s.name = TextFromNative(s.current.cFileName);
     // Any failure to read ahead ends the listing, as the end of the folder would.
     s.bNext = s.hFind != INVALID_HANDLE_VALUE && ::FindNextFileW(s.hFind, &s.next) &&
               s.ReadPastLinkedFolders();
@@ -531,7 +531,7 @@ const char* CFileFind::GetFilePath() const
 {
     if (!m_pImpl || !m_pImpl->bCurrent)
         return "";
-    m_pImpl->path = DisplayText(m_pImpl->EntryPath());
+    m_pImpl->path = TextFromNative(m_pImpl->EntryPath());
     return m_pImpl->path.c_str();
 }
 
@@ -544,7 +544,7 @@ const char* CFileFind::GetRealPath() const
         path = L"\\\\" + path.substr(8);
     else if (path.compare(0, 4, L"\\\\?\\") == 0)
         path = path.substr(4);
-    m_pImpl->realPath = NarrowPath(path);
+    m_pImpl->realPath = PathFromNative(path);
     return m_pImpl->realPath.c_str();
 }
 

@@ -6,7 +6,7 @@
 
 #include "framework/controls.h"
 #include "framework/win32/control_ops.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 #include "framework/window_channel.h"
 #include "tests/stepped_worker.h"
 
@@ -274,7 +274,7 @@ TEST(Pane, CopyPutsThePanesTextOnTheClipboardInBothForms)
     for (size_t i = 0; i < std::size(names); ++i)
     {
         const std::string line =
-            Line(static_cast<int>(i)).substr(0, 32) + DisplayText(L"\u3000" + names[i]) + "\r\n";
+            Line(static_cast<int>(i)).substr(0, 32) + TextFromNative(L"\u3000" + names[i]) + "\r\n";
         SendMessageA(window.Pane(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(line.c_str()));
         ansi += line;
     }
