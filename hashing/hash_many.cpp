@@ -208,17 +208,17 @@ void CHashWorker::HashManyFiles(const char* pszPath,
 {
     if (m_bAbandoned)
         return;
-    if (m_reading == kManyFiles && !m_reader.IsStarted())
+    if (m_reading == kManyFiles && !m_reader.joinable())
     {
         std::shared_ptr<CPipelineExchange> pExchange = m_pExchange;
-        m_reader.Start([pExchange] { ReadAheadProc(pExchange); });
+        AfxBeginJoinableThread(m_reader, [pExchange] { ReadAheadProc(pExchange); });
     }
     CLaneHasher hasher;
     CSmallFileReader smallFiles(*m_pExchange);
     CItemsInFlight items(hasher, smallFiles);
     CInOrderReport report(m_report, m_bAbandoned);
     // Without a reader thread, this one reads too, taking turns.
-    const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
+    const bool bReaderThread = m_reading == kManyFiles && m_reader.joinable();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
     m_pExchange->StartJob({pszPath, nMostFiles, m_batching, m_plan, pCheck}, bReaderThread);

@@ -24,8 +24,8 @@ CHashWorker::CHashWorker(std::shared_ptr<WindowOpTarget> pOps)
 
 CHashWorker::~CHashWorker()
 {
+    // The reader thread sees it and ends; m_reader joins it as it goes.
     m_pExchange->Close();
-    m_reader.Join();
 }
 
 void CHashWorker::EnqueuePath(const char* pszPath)

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 class CCheckList;
 class CPipelineExchange;
@@ -93,7 +94,8 @@ private:
     ReadPlanChoice m_plan;
     // Shared with the reader thread, which outlives a job and ends with the worker.
     std::shared_ptr<CPipelineExchange> m_pExchange;
-    CJoinableThread m_reader;
+    // Last, so that it is joined first, once the exchange has been closed.
+    std::jthread m_reader;
 };
 
 // The worker thread: takes the newest job, hashes it to its end, and waits for
