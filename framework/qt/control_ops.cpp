@@ -9,7 +9,6 @@
 
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -29,23 +28,6 @@ void SelectLine(QLineEdit* pEdit, long nStart, long nEnd)
     long nTo = nEnd < 0 ? nLength : std::min(nEnd, nLength);
     long nFrom = std::min(nStart, nLength);
     pEdit->setSelection(static_cast<int>(nFrom), static_cast<int>(nTo - nFrom));
-}
-
-void SetScrollPos(QWidget* pControl, int nBar, int nPos)
-{
-    // A single-line field has no scroll bar to set; it scrolls with its caret.
-    if (auto* pView = qobject_cast<ResultsView*>(pControl))
-    {
-        QScrollBar* pBar =
-            nBar == SB_HORZ ? pView->horizontalScrollBar() : pView->verticalScrollBar();
-        pBar->setValue(nPos);
-    }
-}
-
-void ScrollCaret(QWidget* pControl)
-{
-    if (auto* pView = qobject_cast<ResultsView*>(pControl))
-        pView->ScrollToCaret();
 }
 
 void Select(QWidget* pControl, long nStart, long nEnd)
@@ -105,14 +87,13 @@ int ControlOps::Apply(const WindowOp& op)
     switch (op.kind)
     {
     case WindowOp::SetScrollPos:
-        SetScrollPos(pControl, op.nFirst, op.nSecond);
+    case WindowOp::ScrollCaret:
+        // The program scrolls the current-file field alone, and a single-line
+        // field has no scroll bar: it keeps its caret in view by itself.
         break;
     case WindowOp::SetSel:
     case WindowOp::ExSetSel:
         Select(pControl, op.nFirst, op.nSecond);
-        break;
-    case WindowOp::ScrollCaret:
-        ScrollCaret(pControl);
         break;
     case WindowOp::ReplaceSel:
         ReplaceSel(pControl, op.text.c_str());

@@ -19,11 +19,6 @@ QString TextToNative(const char* pszText)
     return text;
 }
 
-std::string ToAnsi(const QString& text)
-{
-    return text.toStdString();
-}
-
 namespace
 {
 // The characters whose only job is to steer the bidirectional algorithm.

@@ -17,7 +17,6 @@ std::string PathFromNative(const QString& path);
 
 // Text for the screen. CR LF, the program's line break, becomes the widgets' LF.
 QString TextToNative(const char* pszText);
-std::string ToAnsi(const QString& text);
 
 // Text as a name or path is shown: the invisible characters that reorder text
 // around them (embeddings, overrides, isolates, direction marks) each become a

@@ -1,6 +1,19 @@
 // Windows back end of CFileFind, on the wide forms of the platform's file search.
 // Entries are reached by their real names through the long-path form; the ANSI
 // names and paths are made for display only (framework/win32/native_text.h).
+//
+// A name the code page cannot hold reads as '?', never as a look-alike that could
+// name another file ("p?q.txt" for "p²q.txt", not "p2q.txt"). An entry whose name
+// no Windows path may hold (Wine lists a Linux name such as "a|b" as it stands)
+// is reached by the short name the system made for it, or, with none fit, fails
+// with EINVAL. A path handed to FindFile, FindEntries or IsFolder is either in the
+// code page or, when it would not convert back to itself, in the marked form
+// ('|' and its UTF-16 units, four hexadecimal digits each); dropped items and the
+// command line's paths reach the program that way. A path whose last part holds
+// '*', '?', '<', '>' or '"' is a pattern, as the platform takes it. A listing
+// holds what the platform lists, hidden entries and links to files included, a
+// link with its own length; a link to a folder (a symbolic link or a junction) is
+// left out.
 #include "framework/win32/win32.h"
 
 #include "framework/file_find.h"
