@@ -14,7 +14,7 @@
 
 class CWinApp;
 class CWnd;
-class WindowOps;
+class WindowOpTarget;
 class WindowThread;
 struct WindowOp;
 
@@ -24,7 +24,8 @@ namespace backend
 // shows: hWnd is the window, pControls carries out operations on its controls
 // at once, and pThread is the way onto the window's thread; both stay valid
 // until RunModalDialog returns. Whether the default control takes the focus.
-using DialogCreated = std::function<BOOL(HWND hWnd, WindowOps* pControls, WindowThread* pThread)>;
+using DialogCreated =
+    std::function<BOOL(HWND hWnd, WindowOpTarget* pControls, WindowThread* pThread)>;
 
 // Creates the dialog from the template nIDTemplate, owned by hOwner (null: no
 // owner), calls fnCreated, runs the window modally until EndModalDialog and

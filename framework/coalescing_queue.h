@@ -18,7 +18,7 @@
 // operations of their segment: a handler sees at least the text queued
 // before it.
 //
-// Single-threaded: the channel (BatchedOps) guards it.
+// Single-threaded: the channel (WindowChannel) guards it.
 #pragma once
 
 #include "framework/window_op.h"

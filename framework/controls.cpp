@@ -1,6 +1,6 @@
 #include "framework/controls.h"
 
-void CWnd::Bind(WindowOps* pOps, int nID)
+void CWnd::Bind(WindowOpTarget* pOps, int nID)
 {
     m_pOps = pOps;
     m_nID = nID;

@@ -1,8 +1,8 @@
 // Wrappers for windows: a dialog and its controls.
 //
 // A wrapper reaches its window in two ways. The operations that the worker
-// performs (text, selection, progress, message boxes) go through the dialog's
-// WindowOps channel, named by the control's id, and may be called from any
+// performs (text, selection, progress, message boxes) go as WindowOp values to
+// the dialog's channel, named by the control's id, and may be called from any
 // thread the channel allows; a wrapper bound with Bind alone has only these.
 // Everything else acts on the window itself (m_hWnd) and belongs to the window's
 // thread, which sees the controls as the channel's last pass left them. A
@@ -10,7 +10,7 @@
 #pragma once
 
 #include "framework/message_map.h"
-#include "framework/window_ops.h"
+#include "framework/window_op_target.h"
 
 #include <string>
 
@@ -21,7 +21,7 @@ class CWnd : public CCmdTarget
 {
 public:
     // For the channel operations only.
-    void Bind(WindowOps* pOps, int nID);
+    void Bind(WindowOpTarget* pOps, int nID);
 
     // Any thread (through the channel).
     void SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
@@ -60,7 +60,7 @@ protected:
     void OnPaint();
     void OnSize(UINT nType, int cx, int cy);
 
-    WindowOps* m_pOps = nullptr;
+    WindowOpTarget* m_pOps = nullptr;
     int m_nID = 0;
 
 private:

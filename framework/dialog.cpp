@@ -2,7 +2,7 @@
 
 #include "framework/app.h"
 #include "framework/backend.h"
-#include "framework/batched_ops.h"
+#include "framework/window_channel.h"
 
 #include <cassert>
 
@@ -25,7 +25,7 @@ HWND OwnerOf(const CWnd* pDialog, const CWnd* pParentWnd)
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd),
-      m_pChannel(std::make_shared<BatchedOps>())
+      m_pChannel(std::make_shared<WindowChannel>())
 {
     Bind(m_pChannel.get(), 0);
 }
@@ -39,7 +39,7 @@ INT_PTR CDialog::DoModal()
 {
     const INT_PTR nResult =
         backend::RunModalDialog(this, m_nIDTemplate, OwnerOf(this, m_pParentWnd),
-                                [this](HWND hWnd, WindowOps* pControls, WindowThread* pThread)
+                                [this](HWND hWnd, WindowOpTarget* pControls, WindowThread* pThread)
                                 {
                                     m_hWnd = hWnd;
                                     m_pChannel->Attach(pControls, pThread);
@@ -68,7 +68,7 @@ void CDialog::EndDialog(int nResult)
     backend::EndModalDialog(m_hWnd, nResult);
 }
 
-std::shared_ptr<WindowOps> CDialog::GetWindowOps() const
+std::shared_ptr<WindowOpTarget> CDialog::GetWindowOps() const
 {
     return m_pChannel;
 }

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class BatchedOps;
+class WindowChannel;
 
 // The exchange only binds controls, which works the same both ways.
 class CDataExchange
@@ -36,7 +36,7 @@ public:
     void EndDialog(int nResult);
 
     // The channel for other threads; it outlives the window.
-    std::shared_ptr<WindowOps> GetWindowOps() const;
+    std::shared_ptr<WindowOpTarget> GetWindowOps() const;
 
 protected:
     virtual BOOL OnInitDialog();
@@ -52,5 +52,5 @@ private:
 
     const UINT m_nIDTemplate;
     CWnd* const m_pParentWnd;
-    const std::shared_ptr<BatchedOps> m_pChannel;
+    const std::shared_ptr<WindowChannel> m_pChannel;
 };

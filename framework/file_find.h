@@ -1,46 +1,19 @@
-// File search: a search lists either every entry of one folder or the single
-// entry that a path names, in the order the platform lists them, and makes them
-// current one at a time.
+// File search: a search lists every entry of one folder, or the one entry a path
+// names, in the platform's order, and makes them current one at a time.
 //
-// A search belongs to the thread that made it, and so do the searches made from
-// it. Names are byte strings handed on exactly as the file system stores them;
-// nothing in a name is ever taken as a wildcard. A sub-folder or a file is reached
-// through the search that listed it, not through its path, so depth is not
-// limited by the platform's longest path.
+// - A search, and every search made from it, belongs to the thread that made it.
+// - Names are handed on as the file system stores them, and a name found is never
+//   taken as a wildcard. (On Windows a path whose last part holds one is a
+//   pattern: FindFile lists what it matches.)
+// - A listing holds regular files and folders; a link to a file is listed under
+//   its own name, a link to a folder is left out, so a walk never enters one. A
+//   path given to FindFile, FindEntries or IsFolder is followed when it is a link.
+// - A sub-folder or file is reached through the search that listed it, so depth is
+//   not limited by the platform's longest path.
 //
-// Linux: a listing holds regular files and folders only. FIFOs, sockets and
-// devices are left out (opening one could hang the reader); a symbolic link to a
-// file is listed as a file under the link's own name; a link to a folder and a
-// broken link are left out, so a link loop cannot trap a walk. A path given
-// directly to FindFile, FindEntries or IsFolder is followed when it is a link.
-// A listing is read whole when the search starts. Searches made from searches
-// hold few descriptors however deep they go: a thread keeps its most recently
-// opened folders open (an eighth of the descriptor limit, kept between 8 and 128),
-// and when the process runs out of descriptors older ones are given back first; a
-// search whose folder was given back reopens it by name from the nearest folder
-// still open when it next needs it, and fails with ENOENT if the folder there is
-// no longer the one it listed. A search started on a path keeps its folder open.
-// So a walk goes to any depth with three descriptors free (its start, one level,
-// one file); a call that cannot have the one it needs fails with EMFILE.
-//
-// Windows: the wide forms of the platform's search and open are used, through the
-// long-path form, so every entry is reached by its real name at any depth. The
-// names and paths given out are their ANSI form, for display only: a character
-// the code page cannot hold reads as '?', never as a look-alike that could name
-// another file ("p?q.txt" for "p²q.txt", not "p2q.txt"), and a sub-folder or file
-// is reached through its search, never by that spelling. An entry whose name no
-// Windows path may hold (Wine lists a Linux name such as "a|b" as it stands) is
-// reached by the short name the system made for it, or, with none fit, fails with
-// EINVAL. A path handed to FindFile, FindEntries or IsFolder is either in the code
-// page or, when it would not convert back to itself, in the back end's own form:
-// '|' and its UTF-16 units, four hexadecimal digits each
-// (framework/win32/wide_path.h); dropped items and the command line's paths reach
-// the program that way. A path whose last part holds '*', '?', '<', '>' or '"' is a
-// pattern, as the platform takes it: FindFile lists every entry that it matches. A
-// listing holds what the platform lists, hidden entries and links to files
-// included, a link with its own length; a link to a folder (a symbolic link or a
-// junction) is left out, as on Linux, so a walk never enters one. A path handed to
-// FindFile, FindEntries or IsFolder is followed when it is a link.
+// How each platform keeps these: framework/linux/file_find.cpp (descriptors, what
+// else a listing leaves out) and framework/win32/file_find.cpp (wide names, what
+// the ANSI names shown are).
 #pragma once
 
 #include "framework/afx.h"
@@ -101,7 +74,7 @@ public:
     const char* GetFileName() const;
     // The path as the program keeps it to name the entry again: GetFilePath on
     // Linux; on Windows the code page's form only when it names the entry, else
-    // the marked form (framework/win32/wide_path.h), not the long-path form.
+    // the marked form (framework/win32/native_text.h), not the long-path form.
     // Valid until the next call on this search.
     const char* GetRealPath() const;
     // In bytes, of a link's target; 0 for a folder.

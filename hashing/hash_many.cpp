@@ -2,13 +2,13 @@
 // and reads (hashing/read_ahead.h), on its own thread or, taking turns, on the
 // worker's; the worker hashes what is read in lanes and tells the window of each
 // item in walk order. In what reaches the window, it is the walk that hashes one
-// file at a time (hashing/hash_path.cpp).
+// file at a time (hashing/one_file_walk.h).
 #include "framework/batch_reader.h"
 #include "framework/thread.h"
 #include "hashing/hash_worker.h"
 #include "hashing/in_order_report.h"
 #include "hashing/lane_hasher.h"
-#include "hashing/pipeline_channel.h"
+#include "hashing/pipeline_exchange.h"
 #include "hashing/read_ahead.h"
 
 #include <algorithm>
@@ -21,12 +21,12 @@ namespace
 
 // The reader thread, one per worker: takes the worker's jobs until the worker
 // goes away.
-void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
+void ReadAheadProc(std::shared_ptr<CPipelineExchange> pExchange)
 {
-    CPipelineChannel::Job job;
-    while (pChannel->WaitForJob(job))
+    CPipelineExchange::Job job;
+    while (pExchange->WaitForJob(job))
     {
-        CReadAhead reader(*pChannel, job.nMostFiles, job.batching, job.plan);
+        CReadAhead reader(*pExchange, job.nMostFiles, job.batching, job.plan);
         reader.Run(job.path.c_str(), job.pCheck.get());
     }
 }
@@ -35,14 +35,14 @@ void ReadAheadProc(std::shared_ptr<CPipelineChannel> pChannel)
 // here, once they have a lane, and closed. One that has grown since is read to
 // its end all the same. One call at a time: a ring here would be a descriptor
 // that the reading side could not give back when the walk runs out of them.
-class CHandedOver
+class CSmallFileReader
 {
 public:
-    explicit CHandedOver(CPipelineChannel& channel)
-        : m_channel(channel), m_reader(BatchMode::kOneCallAtATime)
+    explicit CSmallFileReader(CPipelineExchange& exchange)
+        : m_exchange(exchange), m_reader(BatchMode::kOneCallAtATime)
     {
     }
-    ~CHandedOver()
+    ~CSmallFileReader()
     {
         for (const Open& open : m_open)
             m_reader.Close(open.hFile);
@@ -53,7 +53,7 @@ public:
     void Close(int hFile) { m_reader.Close(hFile); }
 
     // Reads as many as buffers allow; false when none was read.
-    bool Read(CPipelineChannel::Progress& progress)
+    bool Read(CPipelineExchange::Progress& progress)
     {
         if (m_open.empty())
             return false;
@@ -61,7 +61,7 @@ public:
         size_t nLaned = 0;
         while (nLaned < m_open.size() && m_open[nLaned].pItem->iLane >= 0)
             ++nLaned;
-        m_channel.TakeBuffers(m_buffers, nLaned);
+        m_exchange.TakeBuffers(m_buffers, nLaned);
         m_reads.clear();
         m_readOpen.clear();
         for (size_t i = 0; i < m_open.size() && !m_buffers.empty(); ++i)
@@ -73,12 +73,12 @@ public:
             read.nOffset = m_open[i].nOffset;
             read.nLength = m_open[i].pItem->nLength;
             read.pBuffer = m_buffers.back();
-            read.nSize = CPipelineChannel::kBufferSize;
+            read.nSize = CPipelineExchange::kBufferSize;
             m_buffers.pop_back();
             m_reads.push_back(read);
             m_readOpen.push_back(i);
         }
-        m_channel.GiveBack(m_buffers);
+        m_exchange.GiveBack(m_buffers);
         if (m_reads.empty())
             return false;
         m_reader.Run(m_reads.data(), m_reads.size());
@@ -104,7 +104,7 @@ public:
         m_open.erase(std::remove_if(m_open.begin(), m_open.end(),
                                     [](const Open& open) { return open.hFile < 0; }),
                      m_open.end());
-        m_channel.GiveBack(m_buffers);
+        m_exchange.GiveBack(m_buffers);
         return true;
     }
 
@@ -116,7 +116,7 @@ private:
         unsigned long long nOffset;
     };
 
-    CPipelineChannel& m_channel;
+    CPipelineExchange& m_exchange;
     CBatchReader m_reader;
     std::vector<Open> m_open; // in the order handed over
     std::vector<unsigned char*> m_buffers;
@@ -126,15 +126,15 @@ private:
 
 // The items that the walk has sent so far and the window has not been told of in
 // full, and what their news means for the lanes.
-class CItems
+class CItemsInFlight
 {
 public:
-    CItems(CLaneHasher& hasher, CHandedOver& handedOver)
-        : m_hasher(hasher), m_handedOver(handedOver)
+    CItemsInFlight(CLaneHasher& hasher, CSmallFileReader& smallFiles)
+        : m_hasher(hasher), m_smallFiles(smallFiles)
     {
     }
 
-    void Learn(WalkNews& news, CPipelineChannel::Progress& progress)
+    void ApplyNews(WalkNews& news, CPipelineExchange::Progress& progress)
     {
         if (news.kind == WalkNews::kDone)
         {
@@ -164,7 +164,7 @@ public:
             else
                 m_hasher.Add(&item);
             if (news.hFile >= 0)
-                m_handedOver.Add(&item, news.hFile);
+                m_smallFiles.Add(&item, news.hFile);
             return;
         }
         item.pieces.push_back({news.pData, news.nSize, news.bLast});
@@ -177,14 +177,14 @@ public:
     }
 
     std::deque<WalkItem>& Items() { return m_items; }
-    void Drop(size_t n)
+    void DropFront(size_t n)
     {
         m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(n));
         m_nFirst += n;
     }
-    bool AllTold() const { return m_bAllSent && m_items.empty(); }
-    // Every buffer the items hold, for a job that is dropped.
-    void GiveUp(std::vector<unsigned char*>& done)
+    bool AllShown() const { return m_bAllSent && m_items.empty(); }
+    // Drops every item, their buffers into done, for a job that is dropped.
+    void DropAll(std::vector<unsigned char*>& done)
     {
         for (WalkItem& item : m_items)
             for (const WalkItem::Piece& piece : item.pieces)
@@ -195,7 +195,7 @@ public:
 
 private:
     CLaneHasher& m_hasher;
-    CHandedOver& m_handedOver;
+    CSmallFileReader& m_smallFiles;
     std::deque<WalkItem> m_items;
     uint64_t m_nFirst = 0; // the number of the first item kept
     bool m_bAllSent = false;
@@ -208,65 +208,65 @@ void CHashWorker::HashManyFiles(const char* pszPath,
 {
     if (m_bAbandoned)
         return;
-    if (m_reading == kManyFiles && !m_reader.IsStarted())
+    if (m_reading == kManyFiles && !m_reader.joinable())
     {
-        std::shared_ptr<CPipelineChannel> pChannel = m_pChannel;
-        m_reader.Start([pChannel] { ReadAheadProc(pChannel); });
+        std::shared_ptr<CPipelineExchange> pExchange = m_pExchange;
+        AfxBeginJoinableThread(m_reader, [pExchange] { ReadAheadProc(pExchange); });
     }
     CLaneHasher hasher;
-    CHandedOver handedOver(*m_pChannel);
-    CItems items(hasher, handedOver);
+    CSmallFileReader smallFiles(*m_pExchange);
+    CItemsInFlight items(hasher, smallFiles);
     CInOrderReport report(m_report, m_bAbandoned);
     // Without a reader thread, this one reads too, taking turns.
-    const bool bReaderThread = m_reading == kManyFiles && m_reader.IsStarted();
+    const bool bReaderThread = m_reading == kManyFiles && m_reader.joinable();
     // Twice as many files open as lanes, so that files wait opened for a lane.
     const size_t nMostFiles = 2 * static_cast<size_t>(hasher.Lanes());
-    m_pChannel->StartJob({pszPath, nMostFiles, m_batching, m_plan, pCheck}, bReaderThread);
+    m_pExchange->StartJob({pszPath, nMostFiles, m_batching, m_plan, pCheck}, bReaderThread);
     std::unique_ptr<CReadAhead> pReader;
     if (!bReaderThread)
     {
-        pReader = std::make_unique<CReadAhead>(*m_pChannel, nMostFiles, m_batching, m_plan);
+        pReader = std::make_unique<CReadAhead>(*m_pExchange, nMostFiles, m_batching, m_plan);
         pReader->Start(pszPath, pCheck.get());
     }
 
     std::vector<WalkNews> news;
     std::vector<unsigned char*> done;
-    CPipelineChannel::Progress progress{};
+    CPipelineExchange::Progress progress{};
     bool bIdle = false;
     while (!m_bAbandoned)
     {
         bool bRead = pReader && pReader->Step();
-        if (!m_pChannel->TakeNews(news, bReaderThread && bIdle))
+        if (!m_pExchange->TakeNews(news, bReaderThread && bIdle))
             break;
         bool bNews = !news.empty();
         for (WalkNews& one : news)
-            items.Learn(one, progress);
+            items.ApplyNews(one, progress);
         news.clear();
         hasher.AssignLanes();
-        bool bHashed = handedOver.Read(progress);
+        bool bHashed = smallFiles.Read(progress);
         bHashed |= hasher.Hash(done, progress.nFilesDone);
         progress.nLaned = hasher.Laned();
-        size_t nTold = report.Tell(items.Items());
-        items.Drop(nTold);
-        progress.nReported += nTold;
-        m_pChannel->GiveBack(done);
-        m_pChannel->Report(progress);
-        if (items.AllTold())
+        size_t nShown = report.ShowInOrder(items.Items());
+        items.DropFront(nShown);
+        progress.nReported += nShown;
+        m_pExchange->GiveBack(done);
+        m_pExchange->Report(progress);
+        if (items.AllShown())
             return;
-        bIdle = !bNews && !bHashed && nTold == 0;
+        bIdle = !bNews && !bHashed && nShown == 0;
         assert((bReaderThread || !bIdle || bRead) && "both sides of a job wait for each other");
     }
     // Abandoned: everything in flight is dropped at once.
     hasher.Drop(done);
-    items.GiveUp(done);
-    m_pChannel->TakeNews(news, false);
+    items.DropAll(done);
+    m_pExchange->TakeNews(news, false);
     for (const WalkNews& one : news)
     {
-        handedOver.Close(one.hFile);
+        smallFiles.Close(one.hFile);
         if (one.pData)
             done.push_back(one.pData);
     }
-    m_pChannel->GiveBack(done);
+    m_pExchange->GiveBack(done);
     if (pReader)
         pReader->Abort();
 }

@@ -3,7 +3,8 @@
 #include "hashing/check_run.h"
 #include "hashing/checksum_file.h"
 #include "hashing/error_reason.h"
-#include "hashing/pipeline_channel.h"
+#include "hashing/one_file_walk.h"
+#include "hashing/pipeline_exchange.h"
 #include "res/resource.h"
 
 namespace
@@ -14,9 +15,9 @@ constexpr size_t kReadBuffers = 64;
 const char kOpenFailedText[] = "啊嘞，这个文件打不开：";
 } // namespace
 
-CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps)
+CHashWorker::CHashWorker(std::shared_ptr<WindowOpTarget> pOps)
     : m_pOps(std::move(pOps)), m_report(m_wndDialog, m_ctlCurrentFile, m_ctlProgress, m_ctlResult),
-      m_pChannel(std::make_shared<CPipelineChannel>(kReadBuffers))
+      m_pExchange(std::make_shared<CPipelineExchange>(kReadBuffers))
 {
     m_wndDialog.Bind(m_pOps.get(), 0);
     m_ctlCurrentFile.Bind(m_pOps.get(), IDC_CURRENT_FILE);
@@ -26,8 +27,8 @@ CHashWorker::CHashWorker(std::shared_ptr<WindowOps> pOps)
 
 CHashWorker::~CHashWorker()
 {
-    m_pChannel->Close();
-    m_reader.Join();
+    // The reader thread sees it and ends; m_reader joins it as it goes.
+    m_pExchange->Close();
 }
 
 void CHashWorker::EnqueuePath(const char* pszPath)
@@ -44,7 +45,7 @@ void CHashWorker::Abandon()
 {
     m_bAbandoned = true;
     m_jobQueue.Close();
-    m_pChannel->Close();
+    m_pExchange->Close();
 }
 
 void CHashWorker::SetReading(Reading reading, BatchMode batching, ReadPlanChoice plan)
@@ -56,18 +57,18 @@ void CHashWorker::SetReading(Reading reading, BatchMode batching, ReadPlanChoice
 
 size_t CHashWorker::PeakBufferBytes() const
 {
-    return m_pChannel->PeakBuffers() * CPipelineChannel::kBufferSize;
+    return m_pExchange->PeakBuffers() * CPipelineExchange::kBufferSize;
 }
 
 size_t CHashWorker::MostLongFilesAtOnce() const
 {
-    return m_pChannel->MostLongFilesAtOnce();
+    return m_pExchange->MostLongFilesAtOnce();
 }
 
 void CHashWorker::HashPath(const char* pszPath)
 {
     if (m_reading == kOneFileAtATime)
-        HashFilesOneByOne(pszPath, nullptr);
+        COneFileWalk(m_report, m_bAbandoned).Run(pszPath, nullptr);
     else
         HashManyFiles(pszPath, nullptr);
 }
@@ -95,7 +96,7 @@ void CHashWorker::CheckFiles(std::shared_ptr<const CCheckList> pCheck)
     CCheckRun check(pCheck);
     m_report.SetCheck(&check);
     if (m_reading == kOneFileAtATime)
-        HashFilesOneByOne("", pCheck.get());
+        COneFileWalk(m_report, m_bAbandoned).Run("", pCheck.get());
     else
         HashManyFiles("", pCheck);
     m_report.SetCheck(nullptr);

@@ -4,9 +4,9 @@
 // Everything the worker touches lives in this object, which the main window and
 // the worker thread hold together (std::shared_ptr), so a window that closes in
 // the middle of a job never leaves the worker with a destroyed object. The
-// worker reaches the window only through WindowOps: the current-file field, the
-// progress bar, the results pane and message boxes owned by the dialog; and it
-// tells the dialog of every result line (WM_RESULT_SHOWN).
+// worker reaches the window only through window operations (WindowOp): the
+// current-file field, the progress bar, the results pane and message boxes owned
+// by the dialog; and it tells the dialog of every result line (WM_RESULT_SHOWN).
 //
 // A job keeps many files in flight: a reader thread walks ahead, opens and reads
 // files in batches (hashing/read_ahead.h), the worker hashes them side by side
@@ -23,20 +23,18 @@
 #include "hashing/read_plan.h"
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
+#include <thread>
 
 class CCheckList;
 struct CheckRequest;
-class CFileFind;
-class CPipelineChannel;
-struct Md5Context;
+class CPipelineExchange;
 
 class CHashWorker
 {
 public:
     // pOps: the main dialog's; the controls are named by the dialog's ids.
-    explicit CHashWorker(std::shared_ptr<WindowOps> pOps);
+    explicit CHashWorker(std::shared_ptr<WindowOpTarget> pOps);
     ~CHashWorker(); // ends the reader thread, after its read under way
 
     // Any thread; never waits for the worker.
@@ -60,12 +58,12 @@ public:
     void CheckFile(const CheckRequest& request);
 
     // How a job's files are read: many at once, by a reader thread beside the
-    // worker (the default) or by the worker's own thread; or one at a time, the
-    // walk whose window operations the others reproduce; batching says how the
-    // reads of many files go to the system (framework/batch_reader.h), and plan
-    // imposes how long files are read where the storage would choose
-    // (hashing/read_plan.h). For tests and benchmarks, which compare them;
-    // before the first job.
+    // worker (the default) or by the worker's own thread; or one at a time
+    // (hashing/one_file_walk.h), the walk whose window operations the others
+    // reproduce; batching says how the reads of many files go to the system
+    // (framework/batch_reader.h), and plan imposes how long files are read where
+    // the storage would choose (hashing/read_plan.h). For tests and benchmarks,
+    // which compare them; before the first job.
     enum Reading
     {
         kManyFiles,
@@ -84,17 +82,10 @@ private:
     friend void HashWorkerProc(std::shared_ptr<CHashWorker> pWorker);
 
     void CheckFiles(std::shared_ptr<const CCheckList> pCheck);
-    // The walk that hashes one file at a time, of pszPath or of pCheck's list.
-    void HashFilesOneByOne(const char* pszPath, const CCheckList* pCheck);
-    // A failure is reported to the user; the walk goes on either way.
-    void HashFile(const CFileFind& entry);
-    // Feeds the whole content to pContext while the progress bar follows; the
-    // errno of a failure, or 0.
-    int HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext);
     // The walk that keeps many files in flight, of pszPath or of pCheck's list.
     void HashManyFiles(const char* pszPath, const std::shared_ptr<const CCheckList>& pCheck);
 
-    std::shared_ptr<WindowOps> m_pOps;
+    std::shared_ptr<WindowOpTarget> m_pOps;
     JobQueue m_jobQueue;
     CWnd m_wndDialog;
     CEdit m_ctlCurrentFile;
@@ -106,8 +97,9 @@ private:
     BatchMode m_batching = BatchMode::kBatched;
     ReadPlanChoice m_plan;
     // Shared with the reader thread, which outlives a job and ends with the worker.
-    std::shared_ptr<CPipelineChannel> m_pChannel;
-    CJoinableThread m_reader;
+    std::shared_ptr<CPipelineExchange> m_pExchange;
+    // Last, so that it is joined first, once the exchange has been closed.
+    std::jthread m_reader;
 };
 
 // The worker thread: takes the newest job, hashes it to its end, and waits for

@@ -3,7 +3,7 @@
 namespace
 {
 
-enum Told
+enum Stage
 {
     kNothing,
     kPath,     // the current-file field names it
@@ -30,34 +30,34 @@ CInOrderReport::CInOrderReport(CFileReport& report, const std::atomic<bool>& bAb
 {
 }
 
-size_t CInOrderReport::Tell(std::deque<WalkItem>& items)
+size_t CInOrderReport::ShowInOrder(std::deque<WalkItem>& items)
 {
-    size_t nTold = 0;
-    while (nTold < items.size() && !m_bAbandoned && TellItem(items[nTold]))
-        ++nTold;
-    return nTold;
+    size_t nShown = 0;
+    while (nShown < items.size() && !m_bAbandoned && ShowItem(items[nShown]))
+        ++nShown;
+    return nShown;
 }
 
-bool CInOrderReport::TellItem(WalkItem& item)
+bool CInOrderReport::ShowItem(WalkItem& item)
 {
-    if (item.nTold == kNothing)
+    if (item.nReportStage == kNothing)
     {
         m_report.ShowFile(item.path.c_str());
-        item.nTold = kPath;
+        item.nReportStage = kPath;
     }
     if (!item.bFile || item.bOpenFailed)
     {
         m_report.ShowFailure(item.nError);
         return true;
     }
-    if (item.nTold == kPath)
+    if (item.nReportStage == kPath)
     {
         // The one-file walk looks the length up only once a whole first chunk is
         // in: a file that ends within it gets the range of its own few bytes.
         if (item.nRead < kChunkSize && !item.bReadToEnd)
             return false;
         m_report.StartProgress(item.nRead < kChunkSize ? item.nRead : item.nLength);
-        item.nTold = kProgress;
+        item.nReportStage = kProgress;
     }
     unsigned long long nSteps =
         item.bHashed ? ChunksRead(item) / kChunksPerStep : item.nHashed / kStepSize;

@@ -20,13 +20,13 @@ class CInOrderReport
 public:
     CInOrderReport(CFileReport& report, const std::atomic<bool>& bAbandoned);
 
-    // Tells all it can of the items from the first on; returns how many it has
-    // told in full, which the caller then drops from the front.
-    size_t Tell(std::deque<WalkItem>& items);
+    // Shows all it can of the items from the first on; returns how many it has
+    // shown in full, which the caller then drops from the front.
+    size_t ShowInOrder(std::deque<WalkItem>& items);
 
 private:
-    // Tells what it can of one item; true when that was all of it.
-    bool TellItem(WalkItem& item);
+    // Shows what it can of one item; true when that was all of it.
+    bool ShowItem(WalkItem& item);
 
     CFileReport& m_report;
     const std::atomic<bool>& m_bAbandoned;

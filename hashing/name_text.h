@@ -4,7 +4,7 @@
 //
 // A stored path is what the worker hashed and the result store keeps: on Linux
 // the name's bytes, on Windows the program's narrow form (code page, or the
-// marked UTF-16 form of framework/win32/wide_path.h).
+// marked UTF-16 form of framework/win32/native_text.h).
 #pragma once
 
 #include <functional>

@@ -32,9 +32,9 @@ bool IsShortOfDescriptors(int nError)
 
 } // namespace
 
-CReadAhead::CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching,
+CReadAhead::CReadAhead(CPipelineExchange& exchange, size_t nMostFiles, BatchMode batching,
                        ReadPlanChoice plan)
-    : m_channel(channel), m_nMostFiles(nMostFiles), m_plan(plan), m_reader(batching)
+    : m_exchange(exchange), m_nMostFiles(nMostFiles), m_plan(plan), m_reader(batching)
 {
 }
 
@@ -75,7 +75,7 @@ void CReadAhead::Run(const char* pszPath, const CCheckList* pCheck)
         // Nothing to do until the hashing side gets on: what is sent goes now. With
         // every file in flight handed over, there is nothing to do until room for
         // a batch of new files.
-        if (!m_channel.Publish(m_news, true))
+        if (!m_exchange.Publish(m_news, true))
         {
             Abort();
             return;
@@ -83,7 +83,7 @@ void CReadAhead::Run(const char* pszPath, const CCheckList* pCheck)
         uint64_t nFilesDone = 0;
         if (m_inFlight.empty() && m_nFilesTaken - m_progress.nFilesDone >= m_nMostFiles)
             nFilesDone = m_nFilesTaken - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
-        if (!m_channel.TakeProgress(m_progress, true, nFilesDone))
+        if (!m_exchange.TakeProgress(m_progress, true, nFilesDone))
         {
             Abort();
             return;
@@ -108,7 +108,7 @@ void CReadAhead::Abort()
             m_buffers.push_back(news.pData);
     }
     m_news.clear();
-    m_channel.GiveBack(m_buffers);
+    m_exchange.GiveBack(m_buffers);
     m_bDone = true;
 }
 
@@ -232,8 +232,8 @@ void CReadAhead::AskAhead(File& file, unsigned long long nFrom)
     // the kernel's own read-ahead beside it.
     if (file.nAskedTo > nFrom || nFrom >= file.nLength)
         return;
-    AdviseWillNeed(file.hFile, nFrom, CPipelineChannel::kBufferSize);
-    file.nAskedTo = nFrom + CPipelineChannel::kBufferSize;
+    AdviseWillNeed(file.hFile, nFrom, CPipelineExchange::kBufferSize);
+    file.nAskedTo = nFrom + CPipelineExchange::kBufferSize;
 }
 
 void CReadAhead::Plan(File& file, unsigned char* pFirst)
@@ -244,7 +244,7 @@ void CReadAhead::Plan(File& file, unsigned char* pFirst)
         // Without a buffer, read once its length says who reads it.
         read.pOpen = &file.found;
         read.pBuffer = pFirst;
-        read.nSize = pFirst ? CPipelineChannel::kBufferSize : 0;
+        read.nSize = pFirst ? CPipelineExchange::kBufferSize : 0;
     }
     else if (!m_buffers.empty())
     {
@@ -252,7 +252,7 @@ void CReadAhead::Plan(File& file, unsigned char* pFirst)
         read.nOffset = file.nOffset;
         read.nLength = file.nLength;
         read.pBuffer = m_buffers.back();
-        read.nSize = CPipelineChannel::kBufferSize;
+        read.nSize = CPipelineExchange::kBufferSize;
         m_buffers.pop_back();
     }
     else
@@ -265,7 +265,7 @@ bool CReadAhead::Step()
 {
     if (m_bDone)
         return false;
-    if (!m_channel.TakeProgress(m_progress, false))
+    if (!m_exchange.TakeProgress(m_progress, false))
     {
         Abort();
         return false;
@@ -277,7 +277,7 @@ bool CReadAhead::Step()
     size_t nReading = static_cast<size_t>(std::count_if(
         m_inFlight.begin(), m_inFlight.end(),
         [this](const File& file) { return file.bOpened && file.nOpened < m_progress.nLaned; }));
-    m_channel.TakeBuffers(m_buffers, nReading, kPiecesAhead * nReading);
+    m_exchange.TakeBuffers(m_buffers, nReading, kPiecesAhead * nReading);
 
     // Reads on first, round the files in turn, so that each lane gets its next
     // piece while buffers last. Of the files read alone, only the first in walk
@@ -309,7 +309,7 @@ bool CReadAhead::Step()
     if (m_reads.size() > m_nMostLongFilesAtOnce)
     {
         m_nMostLongFilesAtOnce = m_reads.size();
-        m_channel.NoteLongFilesAtOnce(m_nMostLongFilesAtOnce);
+        m_exchange.NoteLongFilesAtOnce(m_nMostLongFilesAtOnce);
     }
 
     // An open short of descriptors is tried again alone, once no other file in
@@ -328,7 +328,7 @@ bool CReadAhead::Step()
         // Such a first piece is read before its file has a lane, so these take
         // at most half the buffers, and files in lanes always have the rest.
         if (!m_bShortInTurn && m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
-            m_channel.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_channel.MostBuffers() / 2);
+            m_exchange.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_exchange.MostBuffers() / 2);
         for (size_t n = 0; n < kOpensPerBatch; ++n)
         {
             File* pNext = NextToOpen();
@@ -342,7 +342,7 @@ bool CReadAhead::Step()
             }
             Plan(*pNext, pFirst);
         }
-        m_channel.GiveBack(m_firstBuffers);
+        m_exchange.GiveBack(m_firstBuffers);
     }
     // The walk keeps the pool full while files are opened.
     while (WalkToNextFile())
@@ -367,7 +367,7 @@ bool CReadAhead::Step()
         // Long files read faster than a head allows: short ones need no care either.
         if (m_bShortInTurn && m_plan.rule == kPlanByStorage)
             m_bShortInTurn = ChooseReadPlan(m_firstStorage, m_aloneRate) == kLongFilesOneAtATime;
-        Learn();
+        TakeBatchResults();
     }
     if (m_bWalkOver && m_inFlight.empty() && m_onward.empty() && m_behind.empty())
     {
@@ -375,7 +375,7 @@ bool CReadAhead::Step()
         m_bDone = true;
         bWorked = true;
     }
-    if (!m_channel.Publish(m_news, m_bDone))
+    if (!m_exchange.Publish(m_news, m_bDone))
     {
         Abort();
         return false;
@@ -415,7 +415,7 @@ void CReadAhead::LearnStorage(int hFile)
     m_bShortInTurn = ChooseReadPlan(m_firstStorage, m_aloneRate) == kLongFilesOneAtATime;
 }
 
-void CReadAhead::Learn()
+void CReadAhead::TakeBatchResults()
 {
     std::vector<size_t> failed; // opens short of descriptors
     for (size_t i = 0; i < m_reads.size(); ++i)
@@ -447,7 +447,7 @@ void CReadAhead::Learn()
             file.nOpened = m_nOpened++;
             Send(WalkNews::kOpened, file.nItem);
             m_news.back().nLength = read.nLength;
-            if (!read.pBuffer && read.nLength < CPipelineChannel::kBufferSize)
+            if (!read.pBuffer && read.nLength < CPipelineExchange::kBufferSize)
             {
                 m_news.back().hFile = read.hFile;
                 // Its bytes are on their way while the hashing side gets to it:

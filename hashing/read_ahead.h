@@ -1,11 +1,11 @@
 // The reading side of a job: walks the queued path ahead of what the window
 // shows, opens its files and reads them in batches (framework/batch_reader.h),
 // and sends every item and every piece read to the hashing side, in walk order
-// (hashing/pipeline_channel.h).
+// (hashing/pipeline_exchange.h).
 //
 // Bounds: at most nMostFiles files are open or waiting to be hashed at once; a
 // file is read only once the hashing side has given it a lane, so that every
-// buffer holds a piece that will be hashed and come back; at most the channel's
+// buffer holds a piece that will be hashed and come back; at most the exchange's
 // buffers are read and not yet hashed; and the walk runs at most kMostAhead
 // items ahead of the window.
 //
@@ -41,7 +41,7 @@
 #pragma once
 
 #include "framework/batch_reader.h"
-#include "hashing/pipeline_channel.h"
+#include "hashing/pipeline_exchange.h"
 #include "hashing/read_plan.h"
 #include "hashing/walk_ahead.h"
 
@@ -58,7 +58,7 @@ public:
     // are read one after another.
     static constexpr size_t kPoolFiles = 1024;
 
-    CReadAhead(CPipelineChannel& channel, size_t nMostFiles, BatchMode batching,
+    CReadAhead(CPipelineExchange& exchange, size_t nMostFiles, BatchMode batching,
                ReadPlanChoice plan = {});
     ~CReadAhead(); // gives back what it holds
 
@@ -105,8 +105,9 @@ private:
     void Plan(File& file, unsigned char* pFirst = nullptr);
     // A file read alone: asks the system for its piece from nFrom, unless asked.
     void AskAhead(File& file, unsigned long long nFrom);
-    // What one batch's results tell the hashing side.
-    void Learn();
+    // Takes in one batch's results (opens, pieces read, opens to try again)
+    // and the news they make for the hashing side.
+    void TakeBatchResults();
     // Asks the storage of the job's first file opened how to read short files.
     void LearnStorage(int hFile);
     // Whether a file handed over may be read from the disk, so that a hint to
@@ -116,7 +117,7 @@ private:
     // The file is to be read alone, to its end, before other long files.
     bool ReadAlone(const File& file) const;
 
-    CPipelineChannel& m_channel;
+    CPipelineExchange& m_exchange;
     const size_t m_nMostFiles;
     const ReadPlanChoice m_plan;
     size_t m_nMostLongFilesAtOnce = 0;
@@ -145,7 +146,7 @@ private:
     std::vector<BatchRead> m_reads;             // the batch under way
     std::vector<File*> m_readFiles;             // whose each of m_reads is
     std::vector<WalkNews> m_news;
-    CPipelineChannel::Progress m_progress{};
+    CPipelineExchange::Progress m_progress{};
     uint64_t m_nItems = 0;      // walked
     uint64_t m_nFilesTaken = 0; // to open
     uint64_t m_nHandedOver = 0;

@@ -1,5 +1,5 @@
 // What the hashing side knows of one walk item: what the reading side has sent of
-// it (hashing/pipeline_channel.h), how far its hashing has got, and how much of it
+// it (hashing/pipeline_exchange.h), how far its hashing has got, and how much of it
 // the window has been told. Items are kept in walk order until the window has
 // been told all of the item.
 #pragma once
@@ -12,7 +12,7 @@ struct WalkItem
 {
     struct Piece
     {
-        unsigned char* pData; // the channel's buffer; null for none
+        unsigned char* pData; // the exchange's buffer; null for none
         size_t nSize;
         bool bLast;
     };
@@ -34,6 +34,6 @@ struct WalkItem
     bool bHashed = false; // hashing has ended, with the digest or with nError
     unsigned char digest[16];
     // The window's side (hashing/in_order_report.h).
-    int nTold = 0;                      // steps of the report done
+    int nReportStage = 0;               // steps of the report done
     unsigned long long nStepsShown = 0; // progress positions sent
 };

@@ -211,7 +211,7 @@ TEST_F(HashPipelineTest, AFileCutShorterWhileReadFails)
 {
     // The first file of a folder is cut from 64 MiB to 32 MiB once its progress
     // range is shown. No way of reading has read 32 MiB of it by then (the
-    // channel's buffers hold 16 MiB), so each reads on to its new end, finds it
+    // exchange's buffers hold 16 MiB), so each reads on to its new end, finds it
     // shorter than when opened, and gives the error box for EIO, not a line;
     // the rest of the folder follows as after any failure.
     for (int i = 0; i < 6; ++i)

@@ -3,13 +3,12 @@
 #include "framework/backend.h"
 #include "framework/qt/dialog_window.h"
 #include "framework/qt/message_box.h"
+#include "framework/qt/native_text.h"
 #include "framework/qt/results_view.h"
-#include "framework/qt/text.h"
 #include "framework/qt/text_field.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -31,23 +30,6 @@ void SelectLine(QLineEdit* pEdit, long nStart, long nEnd)
     pEdit->setSelection(static_cast<int>(nFrom), static_cast<int>(nTo - nFrom));
 }
 
-void SetScrollPos(QWidget* pControl, int nBar, int nPos)
-{
-    // A single-line field has no scroll bar to set; it scrolls with its caret.
-    if (auto* pView = qobject_cast<ResultsView*>(pControl))
-    {
-        QScrollBar* pBar =
-            nBar == SB_HORZ ? pView->horizontalScrollBar() : pView->verticalScrollBar();
-        pBar->setValue(nPos);
-    }
-}
-
-void ScrollCaret(QWidget* pControl)
-{
-    if (auto* pView = qobject_cast<ResultsView*>(pControl))
-        pView->ScrollToCaret();
-}
-
 void Select(QWidget* pControl, long nStart, long nEnd)
 {
     if (auto* pLine = qobject_cast<QLineEdit*>(pControl))
@@ -61,7 +43,7 @@ void ReplaceSel(QWidget* pControl, const char* pszText)
 {
     if (auto* pLine = qobject_cast<TextField*>(pControl))
     {
-        const QString text = FromAnsi(pszText);
+        const QString text = TextToNative(pszText);
         // Built by hand: the field is read-only to the user, not to the program.
         QString content = pLine->Text();
         const int nFrom =
@@ -81,7 +63,7 @@ void AppendText(QWidget* pControl, const char* pszText)
 {
     if (auto* pLine = qobject_cast<TextField*>(pControl))
     {
-        const QString text = FromAnsi(pszText);
+        const QString text = TextToNative(pszText);
         const int nStart = pLine->selectionStart();
         const int nLength = pLine->selectedText().size();
         const int nCursor = pLine->cursorPosition();
@@ -105,14 +87,13 @@ int ControlOps::Apply(const WindowOp& op)
     switch (op.kind)
     {
     case WindowOp::SetScrollPos:
-        SetScrollPos(pControl, op.nFirst, op.nSecond);
+    case WindowOp::ScrollCaret:
+        // The program scrolls the current-file field alone, and a single-line
+        // field has no scroll bar: it keeps its caret in view by itself.
         break;
     case WindowOp::SetSel:
     case WindowOp::ExSetSel:
         Select(pControl, op.nFirst, op.nSecond);
-        break;
-    case WindowOp::ScrollCaret:
-        ScrollCaret(pControl);
         break;
     case WindowOp::ReplaceSel:
         ReplaceSel(pControl, op.text.c_str());

@@ -1,15 +1,15 @@
 // The channel's operations carried out on the real widgets of one dialog, at
-// once. Window thread only; the dialog's BatchedOps brings other threads' calls
+// once. Window thread only; the dialog's WindowChannel brings other threads' calls
 // here.
 #pragma once
 
-#include "framework/window_ops.h"
+#include "framework/window_op_target.h"
 
 #include <map>
 
 class DialogWindow;
 
-class ControlOps : public WindowOps
+class ControlOps : public WindowOpTarget
 {
 public:
     explicit ControlOps(DialogWindow* pDialog) : m_pDialog(pDialog) {}

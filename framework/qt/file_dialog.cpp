@@ -1,8 +1,8 @@
 #include "framework/file_dialog.h"
 
 #include "framework/qt/handles.h"
+#include "framework/qt/native_text.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -38,10 +38,10 @@ INT_PTR CFileDialog::DoModal()
     if (!m_strDefExt.empty())
         dialog.setDefaultSuffix(QString::fromUtf8(m_strDefExt.c_str()));
     if (!m_strFileName.empty())
-        dialog.selectFile(QFile::decodeName(m_strFileName.c_str()));
+        dialog.selectFile(PathToNative(m_strFileName.c_str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
     // The name's bytes as the file system holds them.
-    m_strPathName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+    m_strPathName = PathFromNative(dialog.selectedFiles().constFirst());
     return IDOK;
 }

@@ -2,7 +2,7 @@
 
 #include "framework/backend.h"
 #include "framework/qt/handles.h"
-#include "framework/qt/text.h"
+#include "framework/qt/native_text.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -18,9 +18,9 @@ int ShowMessageBox(QWidget* pOwner, const char* pszText, const char* pszCaption,
 {
     QMessageBox box(pOwner);
     box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(FromAnsi(pszCaption));
+    box.setWindowTitle(TextToNative(pszCaption));
     box.setTextFormat(Qt::PlainText);
-    box.setText(FromAnsi(pszText));
+    box.setText(TextToNative(pszText));
     QPushButton* pOk = box.addButton(QMessageBox::Ok);
     QPushButton* pCancel = nullptr;
     if ((nType & 0xF) == MB_OKCANCEL)

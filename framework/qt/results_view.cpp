@@ -1,6 +1,6 @@
 #include "framework/qt/results_view.h"
 
-#include "framework/qt/text.h"
+#include "framework/qt/native_text.h"
 
 #include <QApplication>
 #include <QClipboard>

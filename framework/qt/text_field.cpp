@@ -1,6 +1,6 @@
 #include "framework/qt/text_field.h"
 
-#include "framework/qt/text.h"
+#include "framework/qt/native_text.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // as it lives.
 #pragma once
 
-#include "framework/batched_ops.h"
+#include "framework/window_channel.h"
 
 #include <QTimer>
 

@@ -3,8 +3,8 @@
 #include "framework/backend.h"
 #include "framework/gdi.h"
 #include "framework/qt/handles.h"
+#include "framework/qt/native_text.h"
 #include "framework/qt/results_view.h"
-#include "framework/qt/text.h"
 #include "framework/qt/text_field.h"
 
 #include <QLabel>
@@ -71,7 +71,7 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL)
 void CWnd::SetDlgItemText(int nID, const char* pszText)
 {
     QWidget* pControl = WidgetOf(backend::FindDialogControl(m_hWnd, nID));
-    const QString text = FromAnsi(pszText);
+    const QString text = TextToNative(pszText);
     if (auto* pLine = qobject_cast<TextField*>(pControl))
         pLine->SetText(text);
     else if (auto* pView = qobject_cast<ResultsView*>(pControl))

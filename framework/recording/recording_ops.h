@@ -6,7 +6,7 @@
 // Any thread may call.
 #pragma once
 
-#include "framework/window_ops.h"
+#include "framework/window_op_target.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class RecordingOps : public WindowOps
+class RecordingOps : public WindowOpTarget
 {
 public:
     struct Record

@@ -1,7 +1,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/controls.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <cstring>
 #include <string>
@@ -72,7 +72,7 @@ void PutOnClipboard(UINT nFormat, const void* pData, size_t nSize)
 
 std::string CRichEditCtrl::GetSelText() const
 {
-    return DisplayText(SelectedText(m_hWnd));
+    return TextFromNative(SelectedText(m_hWnd));
 }
 
 void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const
@@ -94,7 +94,7 @@ void CRichEditCtrl::Copy()
     if (text.empty() || !OpenClipboard(m_hWnd))
         return;
     EmptyClipboard();
-    const std::string ansi = DisplayText(text);
+    const std::string ansi = TextFromNative(text);
     PutOnClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
     PutOnClipboard(CF_TEXT, ansi.c_str(), ansi.size() + 1);
     CloseClipboard();

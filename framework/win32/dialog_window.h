@@ -6,9 +6,9 @@
 
 #include "framework/win32/win32.h"
 
-#include "framework/batched_ops.h"
 #include "framework/gdi.h"
 #include "framework/win32/control_ops.h"
+#include "framework/window_channel.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +27,7 @@ public:
     // message map.
     void Attach(HWND hDialog);
     // Once attached: the operations on the dialog's controls.
-    WindowOps* Controls() const { return m_pControls.get(); }
+    WindowOpTarget* Controls() const { return m_pControls.get(); }
 
     // The dialog that hWnd is, or that the control hWnd belongs to; null for
     // any other window.

@@ -1,7 +1,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/file_dialog.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <commdlg.h>
 
@@ -42,7 +42,8 @@ INT_PTR CFileDialog::DoModal()
     // Room for a long path: the dialog gives up on a name that does not fit.
     std::wstring file(32768, L'\0');
     // The dialog takes a plain path: a dropped folder comes in the long-path form.
-    std::wstring start = m_strFileName.empty() ? std::wstring() : WidePath(m_strFileName.c_str());
+    std::wstring start =
+        m_strFileName.empty() ? std::wstring() : PathToNative(m_strFileName.c_str());
     if (start.compare(0, 8, L"\\\\?\\UNC\\") == 0)
         start = L"\\\\" + start.substr(8);
     else if (start.compare(0, 4, L"\\\\?\\") == 0)
@@ -65,6 +66,6 @@ INT_PTR CFileDialog::DoModal()
     if (!bChosen)
         return IDCANCEL;
     // The real name: the ANSI one may name nothing, or another file.
-    m_strPathName = NarrowPath(file.c_str());
+    m_strPathName = PathFromNative(file.c_str());
     return IDOK;
 }

@@ -1,11 +1,24 @@
 // Windows back end of CFileFind, on the wide forms of the platform's file search.
 // Entries are reached by their real names through the long-path form; the ANSI
-// names and paths are made for display only (framework/win32/wide_path.h).
+// names and paths are made for display only (framework/win32/native_text.h).
+//
+// A name the code page cannot hold reads as '?', never as a look-alike that could
+// name another file ("p?q.txt" for "p²q.txt", not "p2q.txt"). An entry whose name
+// no Windows path may hold (Wine lists a Linux name such as "a|b" as it stands)
+// is reached by the short name the system made for it, or, with none fit, fails
+// with EINVAL. A path handed to FindFile, FindEntries or IsFolder is either in the
+// code page or, when it would not convert back to itself, in the marked form
+// ('|' and its UTF-16 units, four hexadecimal digits each); dropped items and the
+// command line's paths reach the program that way. A path whose last part holds
+// '*', '?', '<', '>' or '"' is a pattern, as the platform takes it. A listing
+// holds what the platform lists, hidden entries and links to files included, a
+// link with its own length; a link to a folder (a symbolic link or a junction) is
+// left out.
 #include "framework/win32/win32.h"
 
 #include "framework/file_find.h"
 #include "framework/win32/found_file.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <sys/stat.h>
 
@@ -122,7 +135,7 @@ bool IsLiteral(const std::wstring& path)
 // since its name may end in a dot or a blank, which the resolving would drop.
 bool FullPath(const char* pszPath, std::wstring& out)
 {
-    const std::wstring path = WidePath(pszPath);
+    const std::wstring path = PathToNative(pszPath);
     if (IsLiteral(path))
     {
         out = path;
@@ -507,7 +520,7 @@ BOOL CFileFind::FindNextFile()
     Impl& s = *m_pImpl;
     s.current = s.next;
     s.bCurrent = true;
-    s.name = DisplayText(s.current.cFileName);
+    s.name = TextFromNative(s.current.cFileName);
     // Any failure to read ahead ends the listing, as the end of the folder would.
     s.bNext = s.hFind != INVALID_HANDLE_VALUE && ::FindNextFileW(s.hFind, &s.next) &&
               s.ReadPastLinkedFolders();
@@ -531,7 +544,7 @@ const char* CFileFind::GetFilePath() const
 {
     if (!m_pImpl || !m_pImpl->bCurrent)
         return "";
-    m_pImpl->path = DisplayText(m_pImpl->EntryPath());
+    m_pImpl->path = TextFromNative(m_pImpl->EntryPath());
     return m_pImpl->path.c_str();
 }
 
@@ -544,7 +557,7 @@ const char* CFileFind::GetRealPath() const
         path = L"\\\\" + path.substr(8);
     else if (path.compare(0, 4, L"\\\\?\\") == 0)
         path = path.substr(4);
-    m_pImpl->realPath = NarrowPath(path);
+    m_pImpl->realPath = PathFromNative(path);
     return m_pImpl->realPath.c_str();
 }
 

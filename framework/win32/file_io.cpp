@@ -5,7 +5,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/file_io.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +54,7 @@ int ErrnoOf(DWORD nError)
 // for a malformed marked path.
 std::wstring FullPath(const char* pszPath)
 {
-    const std::wstring path = WidePath(pszPath);
+    const std::wstring path = PathToNative(pszPath);
     if (path.empty())
         return {};
     std::wstring full(MAX_PATH, L'\0');

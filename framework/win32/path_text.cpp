@@ -1,7 +1,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/path_text.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 namespace
 {
@@ -36,21 +36,21 @@ bool Wide(UINT nCodePage, DWORD nFlags, std::string_view text, std::wstring& wid
 
 std::string AfxPathToUtf8(std::string_view path)
 {
-    return Utf8(WidePath(std::string(path).c_str()));
+    return Utf8(PathToNative(std::string(path).c_str()));
 }
 
 std::string AfxPathFromUtf8(std::string_view utf8)
 {
     std::wstring wide;
     Wide(CP_UTF8, 0, utf8, wide);
-    return NarrowPath(wide);
+    return PathFromNative(wide);
 }
 
 std::string AfxUtf8ToDisplay(std::string_view utf8)
 {
     std::wstring wide;
     Wide(CP_UTF8, 0, utf8, wide);
-    return DisplayText(wide);
+    return TextFromNative(wide);
 }
 
 std::string AfxTextToUtf8(std::string text)

@@ -2,7 +2,7 @@
 
 #include "framework/backend.h"
 #include "framework/shell.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ UINT AfxDragQueryFile(HDROP hDrop, UINT iFile, char* pszFile, UINT cch)
     path.resize(DragQueryFileW(hDrop, iFile, path.data(), static_cast<UINT>(path.size())));
     // In the long-path form, so that the item is taken as it is named: a name may end
     // in a dot or a blank, and under Wine hold a '*' or '?'.
-    return AfxCopyDroppedName(NarrowPath(LongPath(path)), pszFile, cch);
+    return AfxCopyDroppedName(PathFromNative(LongPath(path)), pszFile, cch);
 }
 
 void AfxDragFinish(HDROP hDrop)

@@ -2,8 +2,8 @@
 // exit confirmation, the keys that close at once, resizing and the web links.
 #include "gui_test_base.h"
 
-#include "framework/batched_ops.h"
 #include "framework/qt/results_view.h"
+#include "framework/window_channel.h"
 #include "hashing/file_report.h"
 #include "res/web_links.h"
 #include "tests/stepped_worker.h"
@@ -184,7 +184,7 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     auto pChannel = std::dynamic_pointer_cast<BatchedOps>(dlg.GetWindowOps());
+                     auto pChannel = std::dynamic_pointer_cast<WindowChannel>(dlg.GetWindowOps());
                      QVERIFY(pChannel);
                      CEdit field;
                      field.Bind(pChannel.get(), IDC_CURRENT_FILE);
@@ -479,7 +479,7 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     auto pChannel = std::dynamic_pointer_cast<BatchedOps>(dlg.GetWindowOps());
+                     auto pChannel = std::dynamic_pointer_cast<WindowChannel>(dlg.GetWindowOps());
                      QVERIFY(pChannel);
                      // The worker's own report, on a thread that waits to be told.
                      CWnd dialog;

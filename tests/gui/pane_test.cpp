@@ -3,8 +3,8 @@
 // arriving move nothing the user has selected.
 #include "gui_test_base.h"
 
-#include "framework/batched_ops.h"
 #include "framework/qt/results_view.h"
+#include "framework/window_channel.h"
 #include "tests/stepped_worker.h"
 
 #include <QElapsedTimer>
@@ -56,7 +56,7 @@ private slots:
         RunModal(dlg,
                  [&](QDialog* pWindow)
                  {
-                     auto pChannel = std::dynamic_pointer_cast<BatchedOps>(dlg.GetWindowOps());
+                     auto pChannel = std::dynamic_pointer_cast<WindowChannel>(dlg.GetWindowOps());
                      QVERIFY(pChannel);
                      CRichEditCtrl result;
                      result.Bind(pChannel.get(), IDC_RESULT_EDIT);

@@ -4,7 +4,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/file_io.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 #include "hashing/checksum_file.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST(ChecksumFile, TextThatIsNotUtf8IsReadInTheCodePage)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::string path = NarrowPath(std::wstring(temp) + L"checksum_file_test." +
+    const std::string path = PathFromNative(std::wstring(temp) + L"checksum_file_test." +
                                         std::to_wstring(GetCurrentProcessId()) + L".md5");
     const struct
     {
@@ -49,6 +49,6 @@ TEST(ChecksumFile, TextThatIsNotUtf8IsReadInTheCodePage)
         EXPECT_EQ(last.Name(last.entries[0]), kUtf8);
         EXPECT_EQ(last.nUnreadable, 0u);
     }
-    DeleteFileW(WidePath(path.c_str()).c_str());
+    DeleteFileW(PathToNative(path.c_str()).c_str());
 }
 } // namespace

@@ -4,7 +4,7 @@
 // <windows.h> would rename the member to FindNextFileA here only.
 #undef FindNextFile
 
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 #include "tests/file_find_contract.h"
 
 #include <cerrno>
@@ -566,7 +566,7 @@ TEST_F(FileFindTest, NamesTheCodePageCannotHoldAreReachedByTheirRealNames)
     // Handed over as the program is handed a dropped item or a quoted path.
     for (const auto& name : kForeignNames)
     {
-        const std::string narrow = NarrowPath(dir + L"\\" + name.wide);
+        const std::string narrow = PathFromNative(dir + L"\\" + name.wide);
         SCOPED_TRACE(name.shown);
         EXPECT_EQ(narrow[0], '|');
         CFileFind one;
@@ -619,7 +619,7 @@ TEST_F(FileFindTest, LongPathFormReachesNamesAsTheyStand)
     for (const char* pszName : {"trail.", "blank "})
     {
         SCOPED_TRACE(pszName);
-        const std::string path = NarrowPath(dir + L"\\" + Wide(pszName));
+        const std::string path = PathFromNative(dir + L"\\" + Wide(pszName));
         ASSERT_EQ(path, "\\\\?\\" + Path(pszName)); // the code page holds it
         CFileFind one;
         ASSERT_TRUE(one.FindFile(path.c_str()));
@@ -633,13 +633,13 @@ TEST_F(FileFindTest, LongPathFormReachesNamesAsTheyStand)
     }
 
     CFileFind find;
-    ASSERT_TRUE(find.FindEntries(NarrowPath(dir + L"\\sub\\").c_str()));
+    ASSERT_TRUE(find.FindEntries(PathFromNative(dir + L"\\sub\\").c_str()));
     EXPECT_EQ(Names(Collect(find, Path("sub"))),
               (std::set<std::string>{".", "..", "inner", "deeper"}));
-    EXPECT_TRUE(IsFolder(NarrowPath(dir + L"\\sub").c_str()));
+    EXPECT_TRUE(IsFolder(PathFromNative(dir + L"\\sub").c_str()));
     // A drive's root, by itself.
     const std::wstring root = LongPath(Wide(m_dir.substr(0, 3)));
-    ASSERT_TRUE(find.FindFile(NarrowPath(root).c_str()));
+    ASSERT_TRUE(find.FindFile(PathFromNative(root).c_str()));
     EXPECT_FALSE(find.FindNextFile());
     EXPECT_EQ(find.GetFilePath(), m_dir.substr(0, 3));
 }
@@ -665,11 +665,11 @@ TEST_F(FileFindTest, NarrowFormRoundTrips)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.narrow);
-        EXPECT_EQ(NarrowPath(c.wide), c.narrow);
-        EXPECT_EQ(WidePath(c.narrow.c_str()), c.wide);
+        EXPECT_EQ(PathFromNative(c.wide), c.narrow);
+        EXPECT_EQ(PathToNative(c.narrow.c_str()), c.wide);
     }
     for (const char* pszMalformed : {"|00b", "|00g2", "|0061d"})
-        EXPECT_EQ(WidePath(pszMalformed), L"") << pszMalformed;
+        EXPECT_EQ(PathToNative(pszMalformed), L"") << pszMalformed;
 }
 
 TEST_F(FileFindTest, CommandLineKeepsItsQuotesAndEveryPath)
@@ -692,7 +692,7 @@ TEST_F(FileFindTest, CommandLineKeepsItsQuotesAndEveryPath)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.after);
-        EXPECT_EQ(NarrowCommandLine(c.commandLine.c_str()), c.after);
+        EXPECT_EQ(CommandLineFromNative(c.commandLine.c_str()), c.after);
     }
 }
 
@@ -722,12 +722,12 @@ TEST_F(FileFindTest, LongPathsAreListedAndOpened)
     };
     EXPECT_EQ(Walk(m_dir), expected);
 
-    const std::string narrow = NarrowPath(wide);
+    const std::string narrow = PathFromNative(wide);
     EXPECT_TRUE(IsFolder(narrow.c_str()));
     CFileFind find;
     ASSERT_TRUE(find.FindEntries(narrow.c_str()));
     EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "?"}));
-    ASSERT_TRUE(find.FindFile(NarrowPath(wide + L"\\deep.txt").c_str()));
+    ASSERT_TRUE(find.FindFile(PathFromNative(wide + L"\\deep.txt").c_str()));
     EXPECT_FALSE(find.FindNextFile());
     EXPECT_EQ(find.GetFilePath(), shown + "\\deep.txt");
     EXPECT_EQ(find.GetLength(), 4u);
@@ -735,7 +735,7 @@ TEST_F(FileFindTest, LongPathsAreListedAndOpened)
     ASSERT_NE(pFile, nullptr) << errno;
     EXPECT_EQ(ReadAll(pFile), "deep");
     fclose(pFile);
-    ASSERT_TRUE(find.FindFile(NarrowPath(wide + L"\\*").c_str()));
+    ASSERT_TRUE(find.FindFile(PathFromNative(wide + L"\\*").c_str()));
     EXPECT_EQ(Names(Collect(find, shown)), (std::set<std::string>{".", "..", "deep.txt", "?"}));
 }
 

@@ -4,7 +4,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/file_io.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
     }
 
     std::wstring Path(const std::wstring& name) const { return m_root + L"\\" + name; }
-    static std::string Narrow(const std::wstring& path) { return NarrowPath(path); }
+    static std::string Narrow(const std::wstring& path) { return PathFromNative(path); }
 
     std::vector<std::wstring> Names() const
     {

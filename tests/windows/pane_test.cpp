@@ -4,10 +4,10 @@
 // and view stay where the user left them.
 #include "framework/win32/win32.h"
 
-#include "framework/batched_ops.h"
 #include "framework/controls.h"
 #include "framework/win32/control_ops.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
+#include "framework/window_channel.h"
 #include "tests/stepped_worker.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +138,7 @@ template <typename Char> std::basic_string<Char> ClipboardText(UINT nFormat)
 }
 
 // Appends a line through the channel from another thread, as the worker does.
-void AppendFromWorker(WindowOps* pChannel, const std::string& line)
+void AppendFromWorker(WindowOpTarget* pChannel, const std::string& line)
 {
     std::thread(
         [&]
@@ -157,7 +157,7 @@ TEST(Pane, SelectionsAndCopiesBetweenEveryStepLoseNothing)
     PaneWindow window;
     ControlOps controls(window.Parent());
     NoPacing thread;
-    BatchedOps channel;
+    WindowChannel channel;
     channel.Attach(&controls, &thread);
     channel.Open();
 
@@ -215,7 +215,7 @@ TEST(Pane, AppendedLinesKeepTheUsersSelectionAndFollowOnlyAtTheEnd)
     PaneWindow window;
     ControlOps controls(window.Parent());
     NoPacing thread;
-    BatchedOps channel;
+    WindowChannel channel;
     channel.Attach(&controls, &thread);
     channel.Open();
     std::string expected;
@@ -274,7 +274,7 @@ TEST(Pane, CopyPutsThePanesTextOnTheClipboardInBothForms)
     for (size_t i = 0; i < std::size(names); ++i)
     {
         const std::string line =
-            Line(static_cast<int>(i)).substr(0, 32) + DisplayText(L"\u3000" + names[i]) + "\r\n";
+            Line(static_cast<int>(i)).substr(0, 32) + TextFromNative(L"\u3000" + names[i]) + "\r\n";
         SendMessageA(window.Pane(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(line.c_str()));
         ansi += line;
     }
@@ -343,7 +343,7 @@ TEST(Pane, MarkedLinesChangeColourAndNothingElse)
     PaneWindow window;
     ControlOps controls(window.Parent());
     NoPacing thread;
-    BatchedOps channel;
+    WindowChannel channel;
     channel.Attach(&controls, &thread);
     channel.Open();
     std::string text;

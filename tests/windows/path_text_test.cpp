@@ -4,7 +4,7 @@
 #include "framework/win32/win32.h"
 
 #include "framework/path_text.h"
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ TEST(PathText, RealNamesSurviveAndShowAsTheCodePageHoldsThem)
     };
     for (const Case& c : cases)
     {
-        const std::string stored = NarrowPath(c.pszWide);
+        const std::string stored = PathFromNative(c.pszWide);
         EXPECT_EQ(AfxPathToUtf8(stored), c.pszUtf8);
-        EXPECT_EQ(WidePath(AfxPathFromUtf8(c.pszUtf8).c_str()), c.pszWide);
+        EXPECT_EQ(PathToNative(AfxPathFromUtf8(c.pszUtf8).c_str()), c.pszWide);
         EXPECT_EQ(AfxUtf8ToDisplay(c.pszUtf8), c.pszShown);
     }
 }

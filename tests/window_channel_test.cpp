@@ -1,6 +1,6 @@
-#include "framework/batched_ops.h"
 #include "framework/controls.h"
 #include "framework/recording/recording_ops.h"
+#include "framework/window_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +169,7 @@ std::vector<std::vector<std::string>> Drain(CoalescingQueue& queue, RecordingOps
 // The controls' wrappers, as the program holds them, bound to a channel.
 struct Controls
 {
-    explicit Controls(WindowOps* pOps)
+    explicit Controls(WindowOpTarget* pOps)
     {
         dialog.Bind(pOps, 0);
         currentFile.Bind(pOps, kCurrentFile);
@@ -227,7 +227,7 @@ std::string ResultLines(int nFiles)
 }
 
 // Turns a channel's calls into a list of operations, as a worker makes them.
-class OpList : public WindowOps
+class OpList : public WindowOpTarget
 {
 public:
     int Apply(const WindowOp& op) override
@@ -390,13 +390,13 @@ TEST(FramePacer, AtMostOnceAFrameAndLongerAfterACostlyPass)
     }
 }
 
-// The window side: recorded controls behind a BatchedOps, and a message loop cut
+// The window side: recorded controls behind a WindowChannel, and a message loop cut
 // down to "ApplyPending when woken" on the thread that attached.
 class TestWindow : public WindowThread
 {
 public:
     RecordingOps direct;
-    BatchedOps ops;
+    WindowChannel ops;
     Controls controls{&ops};
 
     // The calling thread becomes the window thread.
@@ -455,7 +455,7 @@ private:
     int m_nWakes = 0;
 };
 
-TEST(BatchedOpsCoalescing, ThousandsOfFilesReachTheControlsAsAHandfulOfOperations)
+TEST(WindowChannelCoalescing, ThousandsOfFilesReachTheControlsAsAHandfulOfOperations)
 {
     // As many as the queue takes before it holds the worker back.
     const int kFiles = 4000;
@@ -480,7 +480,7 @@ TEST(BatchedOpsCoalescing, ThousandsOfFilesReachTheControlsAsAHandfulOfOperation
 
 // A handler on the window thread sees its controls in one state: its calls go
 // straight through, and nothing another thread queued comes in between.
-TEST(BatchedOpsOrder, WindowThreadCallsGoStraightThroughAndQueuedOnesWait)
+TEST(WindowChannelOrder, WindowThreadCallsGoStraightThroughAndQueuedOnesWait)
 {
     TestWindow window;
     window.direct.SetMessageBoxResult(IDCANCEL);
@@ -505,7 +505,7 @@ TEST(BatchedOpsOrder, WindowThreadCallsGoStraightThroughAndQueuedOnesWait)
     EXPECT_EQ(window.direct.Records().back().op.kind, WindowOp::SetPos);
 }
 
-TEST(BatchedOpsOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
+TEST(WindowChannelOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
 {
     TestWindow window;
     window.direct.SetMessageBoxResult(IDCANCEL);
@@ -547,7 +547,7 @@ TEST(BatchedOpsOrder, AWorkersMessageBoxWaitsForItsAnswerAfterEverythingBefore)
 
 // While a worker's box is up the window's message loop runs and may call in: what
 // was queued after the box still comes after it, and a close stops everything.
-TEST(BatchedOpsOrder, CallsFromTheWindowWhileAWorkersBoxIsUp)
+TEST(WindowChannelOrder, CallsFromTheWindowWhileAWorkersBoxIsUp)
 {
     struct Case
     {
@@ -595,7 +595,7 @@ TEST(BatchedOpsOrder, CallsFromTheWindowWhileAWorkersBoxIsUp)
 
 // Replies from two threads at once, each appending numbered lines: none is lost
 // and each thread's stay in its order.
-TEST(BatchedOpsOrder, TwoWorkersAtOnceKeepEachOnesOrder)
+TEST(WindowChannelOrder, TwoWorkersAtOnceKeepEachOnesOrder)
 {
     const int kLines = 2000;
     TestWindow window;
@@ -632,7 +632,7 @@ TEST(BatchedOpsOrder, TwoWorkersAtOnceKeepEachOnesOrder)
     EXPECT_EQ(nNext[1], kLines);
 }
 
-TEST(BatchedOpsWaiting, AWorkersCallWaitsForOpen)
+TEST(WindowChannelWaiting, AWorkersCallWaitsForOpen)
 {
     TestWindow window;
     window.Attach();
@@ -654,12 +654,12 @@ TEST(BatchedOpsWaiting, AWorkersCallWaitsForOpen)
     EXPECT_EQ(window.direct.Text(kResult), "w");
 }
 
-TEST(BatchedOpsWaiting, AWorkerFarAheadWaitsUntilTheWindowHasCaughtUp)
+TEST(WindowChannelWaiting, AWorkerFarAheadWaitsUntilTheWindowHasCaughtUp)
 {
     TestWindow window;
     window.Attach();
     window.ops.Open();
-    const std::string big(BatchedOps::kMaxPendingBytes + 1, 'x');
+    const std::string big(WindowChannel::kMaxPendingBytes + 1, 'x');
     std::atomic<bool> bReturned{false};
     std::thread worker(
         [&]
@@ -684,7 +684,7 @@ TEST(BatchedOpsWaiting, AWorkerFarAheadWaitsUntilTheWindowHasCaughtUp)
     EXPECT_EQ(window.direct.Text(kResult), big + "!");
 }
 
-TEST(BatchedOpsClose, CloseLetsEveryWaitingWorkerGo)
+TEST(WindowChannelClose, CloseLetsEveryWaitingWorkerGo)
 {
     struct Case
     {
@@ -692,7 +692,7 @@ TEST(BatchedOpsClose, CloseLetsEveryWaitingWorkerGo)
         bool bOpen;
         std::function<int(Controls&)> fnWork;
     };
-    const std::string big(BatchedOps::kMaxPendingBytes + 1, 'x');
+    const std::string big(WindowChannel::kMaxPendingBytes + 1, 'x');
     const Case cases[] = {
         {"waiting for Open", false,
          [](Controls& c)
@@ -730,7 +730,7 @@ TEST(BatchedOpsClose, CloseLetsEveryWaitingWorkerGo)
     }
 }
 
-TEST(BatchedOpsClose, NothingIsCarriedOutAfterClose)
+TEST(WindowChannelClose, NothingIsCarriedOutAfterClose)
 {
     TestWindow window;
     window.Attach();
@@ -755,7 +755,7 @@ TEST(BatchedOpsClose, NothingIsCarriedOutAfterClose)
 }
 
 // The back end's Post may refer to the window, so it must be over when Close returns.
-TEST(BatchedOpsClose, CloseWaitsForAWakeUnderWay)
+TEST(WindowChannelClose, CloseWaitsForAWakeUnderWay)
 {
     class SlowThread : public WindowThread
     {
@@ -776,7 +776,7 @@ TEST(BatchedOpsClose, CloseWaitsForAWakeUnderWay)
         std::atomic<bool> bWakeReturned{false};
     } thread;
     RecordingOps direct;
-    BatchedOps ops;
+    WindowChannel ops;
     Controls controls(&ops);
     ops.Attach(&direct, &thread);
     ops.Open();

@@ -1,4 +1,6 @@
-// Paths between the program's narrow strings and the system's wide names.
+// The program's narrow strings to and from the system's own text, here wide
+// (UTF-16) strings; framework/qt/native_text.h is the same role on Linux, with
+// the same names.
 //
 // The program keeps every path as an ANSI string, but the code page cannot hold
 // every name: converted, such a character becomes '?', and the path names nothing
@@ -13,13 +15,13 @@
 
 #include <string>
 
-// The form the program is handed; the file search turns it back into the path.
-std::string NarrowPath(const std::wstring& path);
 // The wide path of either form; empty when a marked path is malformed.
-std::wstring WidePath(const char* pszPath);
+std::wstring PathToNative(const char* pszPath);
+// The form the program is handed; the file search turns it back into the path.
+std::string PathFromNative(const std::wstring& path);
 // The ANSI form of a name, a path or the pane's text, for display and the
 // clipboard only: '?' for a character the code page lacks, never a look-alike.
-std::string DisplayText(const std::wstring& text);
+std::string TextFromNative(const std::wstring& text);
 // The long-path form ("\\?\C:\...", "\\?\UNC\server\..."), which the system
 // takes as it stands: no length limit, no name rewritten, so the path must already
 // be absolute and tidy. The file search takes a path in this form literally, never
@@ -29,4 +31,4 @@ std::wstring LongPath(const std::wstring& path);
 // The part of a wide command line after the program's own name, as WinMain has
 // it, with every stretch between two double quotes (a quoted path, or the text
 // around one) in the program's narrow form: the quotes stay where they were.
-std::string NarrowCommandLine(const wchar_t* pszCommandLine);
+std::string CommandLineFromNative(const wchar_t* pszCommandLine);

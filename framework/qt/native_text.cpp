@@ -1,15 +1,22 @@
-#include "framework/qt/text.h"
+#include "framework/qt/native_text.h"
 
-QString FromAnsi(const char* pszText)
+#include <QFile>
+
+QString PathToNative(const char* pszPath)
+{
+    return QFile::decodeName(pszPath);
+}
+
+std::string PathFromNative(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString TextToNative(const char* pszText)
 {
     QString text = QString::fromUtf8(pszText ? pszText : "");
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
-}
-
-std::string ToAnsi(const QString& text)
-{
-    return text.toStdString();
 }
 
 namespace

@@ -8,7 +8,7 @@
 //
 // Each side is one thread, or both are the worker's own thread; the sides never
 // share anything else, and the lock guards only what is queued here, never a
-// read, a hash or a window operation. The channel also owns the read buffers,
+// read, a hash or a window operation. The exchange also owns the read buffers,
 // which outlive a job so that the next one starts with memory already mapped,
 // and a job's start and end: the reading side's thread waits here for the next
 // job between jobs.
@@ -44,7 +44,7 @@ struct WalkNews
     int nError = 0;
     unsigned long long nLength = 0;
     int hFile = -1; // kOpened: a file handed over, for the hashing side to read and close
-    unsigned char* pData = nullptr; // a buffer of the channel's, kBufferSize long
+    unsigned char* pData = nullptr; // a buffer of the exchange's, kBufferSize long
     size_t nSize = 0;
     bool bLast = false;
     std::string path; // kWalked: what the current-file field shows
@@ -54,16 +54,16 @@ struct WalkNews
     std::string name; // kWalked: what the result line shows
 };
 
-class CPipelineChannel
+class CPipelineExchange
 {
 public:
     static constexpr size_t kBufferSize = 256 * 1024;
 
     // nBuffers: at most this many read buffers in use at once.
-    explicit CPipelineChannel(size_t nBuffers);
-    ~CPipelineChannel(); // frees the buffers
-    CPipelineChannel(const CPipelineChannel&) = delete;
-    CPipelineChannel& operator=(const CPipelineChannel&) = delete;
+    explicit CPipelineExchange(size_t nBuffers);
+    ~CPipelineExchange(); // frees the buffers
+    CPipelineExchange(const CPipelineExchange&) = delete;
+    CPipelineExchange& operator=(const CPipelineExchange&) = delete;
 
     struct Job
     {
@@ -78,10 +78,10 @@ public:
     // The hashing side: a new job, which the reading side's own thread takes
     // when bReaderThread. The last job has ended.
     void StartJob(const Job& job, bool bReaderThread);
-    // The reading side's thread: waits for a job; false once the channel is closed.
+    // The reading side's thread: waits for a job; false once the exchange is closed.
     bool WaitForJob(Job& job);
 
-    // Ends the job under way at once, or the channel for good: the reading side
+    // Ends the job under way at once, or the exchange for good: the reading side
     // stops at its next look. A job stopped is the last (the worker has been
     // abandoned).
     void Stop();

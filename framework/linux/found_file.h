@@ -1,5 +1,5 @@
 // How the Linux batch reader reaches the entries that the file search kept
-// (CFoundFile): internal to framework/posix. Every call belongs to the thread of
+// (CFoundFile): internal to framework/linux. Every call belongs to the thread of
 // the search that kept the entry.
 #pragma once
 

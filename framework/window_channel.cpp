@@ -1,4 +1,4 @@
-#include "framework/batched_ops.h"
+#include "framework/window_channel.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ long long Now()
 
 } // namespace
 
-void BatchedOps::Attach(WindowOps* pDirect, WindowThread* pThread)
+void WindowChannel::Attach(WindowOpTarget* pDirect, WindowThread* pThread)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_bClosed)
@@ -22,7 +22,7 @@ void BatchedOps::Attach(WindowOps* pDirect, WindowThread* pThread)
     m_windowThread = std::this_thread::get_id();
 }
 
-void BatchedOps::Open()
+void WindowChannel::Open()
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -31,7 +31,7 @@ void BatchedOps::Open()
     m_changed.notify_all();
 }
 
-void BatchedOps::ApplyPending()
+void WindowChannel::ApplyPending()
 {
     // Only what is queued now: a worker that refills the queue meanwhile waits
     // for the next pass, so the window gets back to its events in between.
@@ -47,7 +47,7 @@ void BatchedOps::ApplyPending()
     {
         CoalescingQueue::Segment segment;
         std::shared_ptr<Answer> pAnswer;
-        WindowOps* pDirect;
+        WindowOpTarget* pDirect;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (m_bClosed || !m_pDirect || m_queue.Empty())
@@ -73,7 +73,7 @@ void BatchedOps::ApplyPending()
         Wake(lock);
 }
 
-void BatchedOps::Close()
+void WindowChannel::Close()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     m_bClosed = true;
@@ -86,7 +86,7 @@ void BatchedOps::Close()
     m_pThread = nullptr;
 }
 
-int BatchedOps::Apply(const WindowOp& op)
+int WindowChannel::Apply(const WindowOp& op)
 {
     if (OnWindowThread())
         return ApplyDirect(op);
@@ -96,14 +96,14 @@ int BatchedOps::Apply(const WindowOp& op)
     return 0;
 }
 
-bool BatchedOps::OnWindowThread() const
+bool WindowChannel::OnWindowThread() const
 {
     return std::this_thread::get_id() == m_windowThread.load(std::memory_order_relaxed);
 }
 
-int BatchedOps::ApplyDirect(const WindowOp& op)
+int WindowChannel::ApplyDirect(const WindowOp& op)
 {
-    WindowOps* pDirect;
+    WindowOpTarget* pDirect;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         pDirect = m_bClosed ? nullptr : m_pDirect;
@@ -111,7 +111,7 @@ int BatchedOps::ApplyDirect(const WindowOp& op)
     return pDirect ? pDirect->Apply(op) : 0;
 }
 
-void BatchedOps::Queue(const WindowOp& op)
+void WindowChannel::Queue(const WindowOp& op)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (!WaitUntilOpen(lock))
@@ -124,7 +124,7 @@ void BatchedOps::Queue(const WindowOp& op)
     m_changed.wait(lock, [this] { return m_bClosed || m_queue.Bytes() <= kMaxPendingBytes; });
 }
 
-int BatchedOps::Ask(const WindowOp& op)
+int WindowChannel::Ask(const WindowOp& op)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (!WaitUntilOpen(lock))
@@ -142,7 +142,7 @@ int BatchedOps::Ask(const WindowOp& op)
     return pAnswer->bGiven ? pAnswer->nResult : 0;
 }
 
-bool BatchedOps::WaitUntilOpen(std::unique_lock<std::mutex>& lock)
+bool WindowChannel::WaitUntilOpen(std::unique_lock<std::mutex>& lock)
 {
     m_changed.wait(lock, [this] { return m_bOpen || m_bClosed; });
     return !m_bClosed;
@@ -150,7 +150,7 @@ bool BatchedOps::WaitUntilOpen(std::unique_lock<std::mutex>& lock)
 
 // Called under the lock by whoever made the queue non-empty; the lock is let go
 // around Post, which may take locks of the back end's own.
-void BatchedOps::Wake(std::unique_lock<std::mutex>& lock)
+void WindowChannel::Wake(std::unique_lock<std::mutex>& lock)
 {
     if (!m_pThread)
         return;
@@ -164,7 +164,7 @@ void BatchedOps::Wake(std::unique_lock<std::mutex>& lock)
 }
 
 // Window thread: a pass now if one is due, else once it is.
-void BatchedOps::OnWake()
+void WindowChannel::OnWake()
 {
     WindowThread* pThread;
     {
@@ -188,7 +188,7 @@ void BatchedOps::OnWake()
                         });
 }
 
-void BatchedOps::PacedPass()
+void WindowChannel::PacedPass()
 {
     const long long nStart = Now();
     m_pacer.Started(nStart);
@@ -196,7 +196,7 @@ void BatchedOps::PacedPass()
     m_pacer.Ended(nStart, Now());
 }
 
-void BatchedOps::Show(WindowOps& direct, const WindowOp& box, Answer& answer)
+void WindowChannel::Show(WindowOpTarget& direct, const WindowOp& box, Answer& answer)
 {
     const int nResult = direct.Apply(box);
     {

@@ -13,8 +13,8 @@
 // request left undone is done one call at a time.
 #include "framework/batch_reader.h"
 
+#include "framework/linux/found_file.h"
 #include "framework/plain_read.h"
-#include "framework/posix/found_file.h"
 
 #include <liburing.h>
 #include <time.h>

@@ -1,3 +1,6 @@
+// The program's narrow strings to and from the system's own text, here QString;
+// framework/win32/native_text.h is the same role on Windows, with the same names.
+//
 // Narrow strings are in the system's code page, UTF-8 here. Only what is shown
 // is converted: a name that is not valid UTF-8 shows replacement characters but
 // reaches the C library unchanged.
@@ -7,9 +10,13 @@
 
 #include <string>
 
-// CR LF, the program's line break, becomes the widgets' LF.
-QString FromAnsi(const char* pszText);
-std::string ToAnsi(const QString& text);
+// A path in the program's form as the system names it, and back: the name's
+// bytes as the file system holds them, whatever their encoding.
+QString PathToNative(const char* pszPath);
+std::string PathFromNative(const QString& path);
+
+// Text for the screen. CR LF, the program's line break, becomes the widgets' LF.
+QString TextToNative(const char* pszText);
 
 // Text as a name or path is shown: the invisible characters that reorder text
 // around them (embeddings, overrides, isolates, direction marks) each become a

@@ -1,11 +1,11 @@
-#include "hashing/pipeline_channel.h"
+#include "hashing/pipeline_exchange.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-CPipelineChannel::CPipelineChannel(size_t nBuffers) : m_nMaxBuffers(nBuffers) {}
+CPipelineExchange::CPipelineExchange(size_t nBuffers) : m_nMaxBuffers(nBuffers) {}
 
-CPipelineChannel::~CPipelineChannel()
+CPipelineExchange::~CPipelineExchange()
 {
     for (unsigned char* pBuffer : m_freeBuffers)
         free(pBuffer);
@@ -14,7 +14,7 @@ CPipelineChannel::~CPipelineChannel()
         free(news.pData);
 }
 
-void CPipelineChannel::StartJob(const Job& job, bool bReaderThread)
+void CPipelineExchange::StartJob(const Job& job, bool bReaderThread)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -31,7 +31,7 @@ void CPipelineChannel::StartJob(const Job& job, bool bReaderThread)
     m_toReader.notify_all();
 }
 
-bool CPipelineChannel::WaitForJob(Job& job)
+bool CPipelineExchange::WaitForJob(Job& job)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     m_toReader.wait(lock, [this] { return m_bClosed || m_nJobTaken < m_nJob; });
@@ -42,7 +42,7 @@ bool CPipelineChannel::WaitForJob(Job& job)
     return true;
 }
 
-void CPipelineChannel::Stop()
+void CPipelineExchange::Stop()
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -52,7 +52,7 @@ void CPipelineChannel::Stop()
     m_toHasher.notify_all();
 }
 
-void CPipelineChannel::Close()
+void CPipelineExchange::Close()
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -63,8 +63,8 @@ void CPipelineChannel::Close()
     m_toHasher.notify_all();
 }
 
-void CPipelineChannel::TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted,
-                                   size_t nMostInUse)
+void CPipelineExchange::TakeBuffers(std::vector<unsigned char*>& buffers, size_t nWanted,
+                                    size_t nMostInUse)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     const size_t nMost = std::min(nMostInUse, m_nMaxBuffers);
@@ -84,7 +84,7 @@ void CPipelineChannel::TakeBuffers(std::vector<unsigned char*>& buffers, size_t 
     m_nPeakInUse = std::max(m_nPeakInUse, m_nInUse);
 }
 
-bool CPipelineChannel::Publish(std::vector<WalkNews>& news, bool bNow)
+bool CPipelineExchange::Publish(std::vector<WalkNews>& news, bool bNow)
 {
     // About a batch of opened files, each walked, opened and read.
     constexpr size_t kBatchOfNews = 48;
@@ -105,7 +105,7 @@ bool CPipelineChannel::Publish(std::vector<WalkNews>& news, bool bNow)
     return true;
 }
 
-bool CPipelineChannel::TakeProgress(Progress& progress, bool bWait, uint64_t nFilesDone)
+bool CPipelineExchange::TakeProgress(Progress& progress, bool bWait, uint64_t nFilesDone)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (bWait && !m_bStopped && m_bProgressSeen)
@@ -121,7 +121,7 @@ bool CPipelineChannel::TakeProgress(Progress& progress, bool bWait, uint64_t nFi
     return !m_bStopped;
 }
 
-bool CPipelineChannel::TakeNews(std::vector<WalkNews>& news, bool bWait)
+bool CPipelineExchange::TakeNews(std::vector<WalkNews>& news, bool bWait)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (bWait && !m_bStopped && m_news.empty())
@@ -138,7 +138,7 @@ bool CPipelineChannel::TakeNews(std::vector<WalkNews>& news, bool bWait)
     return !m_bStopped;
 }
 
-void CPipelineChannel::GiveBack(std::vector<unsigned char*>& buffers)
+void CPipelineExchange::GiveBack(std::vector<unsigned char*>& buffers)
 {
     if (buffers.empty())
         return;
@@ -155,7 +155,7 @@ void CPipelineChannel::GiveBack(std::vector<unsigned char*>& buffers)
         m_toReader.notify_one();
 }
 
-void CPipelineChannel::Report(const Progress& progress)
+void CPipelineExchange::Report(const Progress& progress)
 {
     bool bWake;
     {
@@ -176,19 +176,19 @@ void CPipelineChannel::Report(const Progress& progress)
         m_toReader.notify_one();
 }
 
-size_t CPipelineChannel::PeakBuffers() const
+size_t CPipelineExchange::PeakBuffers() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_nPeakInUse;
 }
 
-void CPipelineChannel::NoteLongFilesAtOnce(size_t nFiles)
+void CPipelineExchange::NoteLongFilesAtOnce(size_t nFiles)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_nMostLongFilesAtOnce = std::max(m_nMostLongFilesAtOnce, nFiles);
 }
 
-size_t CPipelineChannel::MostLongFilesAtOnce() const
+size_t CPipelineExchange::MostLongFilesAtOnce() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_nMostLongFilesAtOnce;

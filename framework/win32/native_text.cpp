@@ -1,6 +1,6 @@
 #include "framework/win32/win32.h"
 
-#include "framework/win32/wide_path.h"
+#include "framework/win32/native_text.h"
 
 #include <cstring>
 #include <cwchar>
@@ -73,12 +73,12 @@ int HexValue(char c)
 }
 } // namespace
 
-std::string NarrowPath(const std::wstring& path)
+std::string PathFromNative(const std::wstring& path)
 {
     return Narrow(path.data(), path.size());
 }
 
-std::wstring WidePath(const char* pszPath)
+std::wstring PathToNative(const char* pszPath)
 {
     if (pszPath[0] != kMarker)
         return FromAnsi(pszPath, strlen(pszPath));
@@ -99,7 +99,7 @@ std::wstring WidePath(const char* pszPath)
     return path;
 }
 
-std::string DisplayText(const std::wstring& text)
+std::string TextFromNative(const std::wstring& text)
 {
     return ToAnsi(text.data(), text.size());
 }
@@ -114,7 +114,7 @@ std::wstring LongPath(const std::wstring& path)
     return L"\\\\?\\" + path;
 }
 
-std::string NarrowCommandLine(const wchar_t* pszCommandLine)
+std::string CommandLineFromNative(const wchar_t* pszCommandLine)
 {
     // The program's name ends at the first blank outside quotes, and the blanks
     // after it go with it, as the C run-time does for WinMain.

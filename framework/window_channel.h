@@ -19,7 +19,7 @@
 
 #include "framework/coalescing_queue.h"
 #include "framework/frame_pacer.h"
-#include "framework/window_ops.h"
+#include "framework/window_op_target.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -42,22 +42,22 @@ public:
     virtual void StartTimer(int nMilliseconds, std::function<void()> fn) = 0;
 };
 
-class BatchedOps : public WindowOps
+class WindowChannel : public WindowOpTarget
 {
 public:
     // A frame or two of result lines at the fastest worker's speed, which the
     // results pane takes in a few milliseconds; a worker ahead by more waits.
     static constexpr size_t kMaxPendingBytes = 4 << 20;
 
-    BatchedOps() = default;
-    ~BatchedOps() override = default;
+    WindowChannel() = default;
+    ~WindowChannel() override = default;
 
     // Window thread, once the window exists. pDirect carries operations out on
     // the real controls, pThread is the way onto the window's thread; both stay
     // the back end's, are used on the window thread only (but pThread's Post),
     // and never after Close. Of pDirect's operations only MessageBox may run a
     // message loop (and so call back in here).
-    void Attach(WindowOps* pDirect, WindowThread* pThread);
+    void Attach(WindowOpTarget* pDirect, WindowThread* pThread);
     // The window's initialisation has finished: calls from other threads stop waiting.
     void Open();
     // Window thread: carries out everything queued now, in order, coalesced.
@@ -88,13 +88,13 @@ private:
     void Wake(std::unique_lock<std::mutex>& lock);
     void OnWake();
     void PacedPass();
-    void Show(WindowOps& direct, const WindowOp& box, Answer& answer);
+    void Show(WindowOpTarget& direct, const WindowOp& box, Answer& answer);
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed; // open, closed, drained, answered or woken
     CoalescingQueue m_queue;
     std::deque<std::shared_ptr<Answer>> m_answers; // one for each box in m_queue
-    WindowOps* m_pDirect = nullptr;
+    WindowOpTarget* m_pDirect = nullptr;
     WindowThread* m_pThread = nullptr;
     // Read on every call, so without the lock.
     std::atomic<std::thread::id> m_windowThread;

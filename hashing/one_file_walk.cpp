@@ -1,10 +1,7 @@
-// The walk that hashes one file at a time: it shows a file, opens it, reads and
-// hashes it chunk by chunk while the progress bar follows, and tells the window
-// of it before it goes on to the next. The walk that keeps many files in flight
-// sends the window exactly what this one sends.
+#include "hashing/one_file_walk.h"
+
 #include "digest/md5.h"
 #include "framework/file_find.h"
-#include "hashing/hash_worker.h"
 #include "hashing/walk_ahead.h"
 
 #include <cerrno>
@@ -32,7 +29,12 @@ size_t ReadChunk(FILE* pFile, unsigned char* pBuffer, unsigned long long nOffset
 
 } // namespace
 
-void CHashWorker::HashFilesOneByOne(const char* pszPath, const CCheckList* pCheck)
+COneFileWalk::COneFileWalk(CFileReport& report, const std::atomic<bool>& bAbandoned)
+    : m_report(report), m_bAbandoned(bAbandoned)
+{
+}
+
+void COneFileWalk::Run(const char* pszPath, const CCheckList* pCheck)
 {
     CWalkAhead walk;
     if (pCheck)
@@ -58,7 +60,7 @@ void CHashWorker::HashFilesOneByOne(const char* pszPath, const CCheckList* pChec
     }
 }
 
-void CHashWorker::HashFile(const CFileFind& entry)
+void COneFileWalk::HashFile(const CFileFind& entry)
 {
     m_report.ShowFile(entry.GetFilePath());
 
@@ -89,7 +91,7 @@ void CHashWorker::HashFile(const CFileFind& entry)
     m_report.ShowResult(digest, entry.GetFileName(), entry.GetRealPath());
 }
 
-int CHashWorker::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)
+int COneFileWalk::HashContent(const CFileFind& entry, FILE* pFile, Md5Context* pContext)
 {
     // The first chunk comes before the length: a file that ends within it is
     // shorter than one progress step, so its range is 0 whatever its length, and

@@ -7,9 +7,21 @@
 // when it next needs it, reopens its folder by name from its nearest open
 // ancestor, one component at a time. A search started on a path never gives
 // its descriptor back, so every level has an open ancestor. A level that a batch
-// of opens names is held open until the batch is done (framework/posix/found_file.h).
+// of opens names is held open until the batch is done (framework/linux/found_file.h).
+//
+// A listing holds regular files and folders only. FIFOs, sockets and devices are
+// left out (opening one could hang the reader); a symbolic link to a file is
+// listed as a file under the link's own name; a link to a folder and a broken
+// link are left out, so a link loop cannot trap a walk. A listing is read whole
+// when the search starts. A thread keeps its most recently opened folders open
+// (an eighth of the descriptor limit, kept between 8 and 128), and when the
+// process runs out of descriptors older ones are given back first; a search whose
+// folder was given back fails with ENOENT if the folder reopened by name is no
+// longer the one it listed. So a walk goes to any depth with three descriptors
+// free (its start, one level, one file); a call that cannot have the one it needs
+// fails with EMFILE.
 #include "framework/file_find.h"
-#include "framework/posix/found_file.h"
+#include "framework/linux/found_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
