@@ -151,15 +151,34 @@ void AppendFromWorker(WindowOpTarget* pChannel, const std::string& line)
         .join();
 }
 
-TEST(Pane, SelectionsAndCopiesBetweenEveryStepLoseNothing)
+// The pane with the channel open onto it, as the dialog has them; the test's
+// thread is the window thread.
+class PaneTest : public testing::Test
 {
-    const int kLines = 12;
+protected:
+    PaneTest()
+    {
+        channel.Attach(&controls, &thread);
+        channel.Open();
+    }
+    ~PaneTest() override { channel.Close(); }
+
+    // Text appended by the worker and carried out on the window thread.
+    void Append(const std::string& text)
+    {
+        AppendFromWorker(&channel, text);
+        channel.ApplyPending();
+    }
+
     PaneWindow window;
-    ControlOps controls(window.Parent());
+    ControlOps controls{window.Parent()};
     NoPacing thread;
     WindowChannel channel;
-    channel.Attach(&controls, &thread);
-    channel.Open();
+};
+
+TEST_F(PaneTest, SelectionsAndCopiesBetweenEveryStepLoseNothing)
+{
+    const int kLines = 12;
 
     CRichEditCtrl workerPane;
     workerPane.Bind(&channel, kPaneId);
@@ -207,29 +226,20 @@ TEST(Pane, SelectionsAndCopiesBetweenEveryStepLoseNothing)
     for (int n = 0; n < kLines; ++n)
         expected += Line(n);
     EXPECT_EQ(window.Text(), expected);
-    channel.Close();
 }
 
-TEST(Pane, AppendedLinesKeepTheUsersSelectionAndFollowOnlyAtTheEnd)
+TEST_F(PaneTest, AppendedLinesKeepTheUsersSelectionAndFollowOnlyAtTheEnd)
 {
-    PaneWindow window;
-    ControlOps controls(window.Parent());
-    NoPacing thread;
-    WindowChannel channel;
-    channel.Attach(&controls, &thread);
-    channel.Open();
     std::string expected;
     for (int n = 0; n < 200; ++n)
         expected += Line(n);
-    AppendFromWorker(&channel, expected);
-    channel.ApplyPending();
+    Append(expected);
     PaneWindow::Pump();
     ASSERT_EQ(window.Text(), expected);
 
     // Scrolled to the end: the view follows the new lines.
     SendMessageA(window.Pane(), WM_VSCROLL, SB_BOTTOM, 0);
-    AppendFromWorker(&channel, Line(200));
-    channel.ApplyPending();
+    Append(Line(200));
     PaneWindow::Pump();
     SCROLLINFO atEnd = window.VerticalScroll();
     EXPECT_GE(atEnd.nPos + static_cast<int>(atEnd.nPage), atEnd.nMax) << "the view left the end";
@@ -244,15 +254,13 @@ TEST(Pane, AppendedLinesKeepTheUsersSelectionAndFollowOnlyAtTheEnd)
     ASSERT_EQ(nTopLine, 1);
     for (int n = 201; n < 260; ++n)
     {
-        AppendFromWorker(&channel, Line(n));
-        channel.ApplyPending();
+        Append(Line(n));
     }
     PaneWindow::Pump();
     EXPECT_EQ(SendMessageA(window.Pane(), EM_GETFIRSTVISIBLELINE, 0, 0), nTopLine);
     const CHARRANGE now = window.Selection();
     EXPECT_EQ(now.cpMin, selected.cpMin);
     EXPECT_EQ(now.cpMax, selected.cpMax);
-    channel.Close();
 }
 TEST(Pane, CopyPutsThePanesTextOnTheClipboardInBothForms)
 {
@@ -338,19 +346,12 @@ COLORREF ColorAt(HWND hPane, long nPosition)
     return (format.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : format.crTextColor;
 }
 
-TEST(Pane, MarkedLinesChangeColourAndNothingElse)
+TEST_F(PaneTest, MarkedLinesChangeColourAndNothingElse)
 {
-    PaneWindow window;
-    ControlOps controls(window.Parent());
-    NoPacing thread;
-    WindowChannel channel;
-    channel.Attach(&controls, &thread);
-    channel.Open();
     std::string text;
     for (int n = 0; n < 100; ++n)
         text += Line(n);
-    AppendFromWorker(&channel, text);
-    channel.ApplyPending();
+    Append(text);
 
     SendMessageA(window.Pane(), WM_VSCROLL, SB_TOP, 0);
     SendMessageA(window.Pane(), WM_VSCROLL, SB_LINEDOWN, 0);
@@ -369,8 +370,7 @@ TEST(Pane, MarkedLinesChangeColourAndNothingElse)
     EXPECT_EQ(window.Text(), text);
 
     // A line appended after the marked last one keeps the pane's colour.
-    AppendFromWorker(&channel, Line(100));
-    channel.ApplyPending();
+    Append(Line(100));
     auto lineStart = [&](long nLine)
     { return static_cast<long>(SendMessageA(window.Pane(), EM_LINEINDEX, nLine, 0)); };
     const COLORREF plain = ColorAt(window.Pane(), lineStart(0));
@@ -383,6 +383,5 @@ TEST(Pane, MarkedLinesChangeColourAndNothingElse)
         EXPECT_EQ(ColorAt(window.Pane(), lineStart(nLine) + nLength - 1), bMarked ? kRed : plain)
             << nLine;
     }
-    channel.Close();
 }
 } // namespace
