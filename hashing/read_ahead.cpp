@@ -324,11 +324,13 @@ bool CReadAhead::Step()
     else
     {
         // The hashing side reads the short files handed to it, unless it has
-        // enough of them waiting: then they are read here as they are opened.
-        // Such a first piece is read before its file has a lane, so these take
-        // at most half the buffers, and files in lanes always have the rest.
-        if (!m_bShortInTurn && m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
-            m_exchange.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_exchange.MostBuffers() / 2);
+        // enough of them waiting or they are in memory: then they are read here
+        // as they are opened. Such a first piece is read before its file has a
+        // lane, so these take at most three quarters of the buffers, and files
+        // in lanes always have the rest; half left lanes waiting for pieces.
+        if (!m_bShortInTurn && (m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting ||
+                                ReadsShortFilesHere()))
+            m_exchange.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_exchange.MostBuffers() * 3 / 4);
         for (size_t n = 0; n < kOpensPerBatch; ++n)
         {
             File* pNext = NextToOpen();
@@ -381,6 +383,22 @@ bool CReadAhead::Step()
         return false;
     }
     return bWorked;
+}
+
+bool CReadAhead::ReadsShortFilesHere()
+{
+    // From memory a short file costs little more than the system calls that read
+    // and close it, and a batch makes those one call for many files. From the
+    // disk, the hashing side's reads after a hint keep more of them in flight.
+    // Every kColdProbeEvery-th batch is handed over still, so that a file of it
+    // is asked whether the tree is still in memory.
+    if (!m_reader.IsBatched() || m_bMayBeCold)
+        return false;
+    if (++m_nBatchesSinceProbe < kColdProbeEvery)
+        return true;
+    m_nBatchesSinceProbe = 0;
+    m_nUntilColdProbe = 0;
+    return false;
 }
 
 bool CReadAhead::MayBeCold(int hFile)

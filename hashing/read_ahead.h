@@ -113,6 +113,9 @@ private:
     // Whether a file handed over may be read from the disk, so that a hint to
     // read it ahead is worth its cost, by what the last file asked showed.
     bool MayBeCold(int hFile);
+    // Whether this batch's short files are read here, through the batch reader,
+    // rather than handed over.
+    bool ReadsShortFilesHere();
     void Send(WalkNews::Kind kind, uint64_t nItem);
     // The file is to be read alone, to its end, before other long files.
     bool ReadAlone(const File& file) const;
@@ -158,6 +161,7 @@ private:
     StorageReport m_firstStorage{}; // of the job's first file opened
     unsigned m_nUntilColdProbe = 0;
     bool m_bMayBeCold = true;
+    unsigned m_nBatchesSinceProbe = 0;
     bool m_bListingWaits = false; // a listing short of descriptors waits for files in flight
     bool m_bDone = false;
 };
