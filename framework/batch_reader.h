@@ -22,6 +22,11 @@
 // A reader, and every file it has open, belongs to one thread: the thread of the
 // searches whose entries it opens. The caller owns the buffers and the kept
 // entries, which must stay valid until Run returns.
+//
+// An open without a read may leave its check (bLeaveCheck): the file is then
+// given back opened and unchecked (bUnchecked), to be checked with CheckLeftOpen,
+// on any thread, before anything is read from it. A system call a file is that
+// much less for the reader's thread to make.
 #pragma once
 
 #include "framework/file_find.h"
@@ -41,6 +46,8 @@ struct BatchRead
     size_t nSize = 0;
     // In: where in the file they are read from.
     unsigned long long nOffset = 0;
+    // In, for an open without a read: the check may be left to the caller.
+    bool bLeaveCheck = false;
 
     // Out: the errno of the open or the read, or 0.
     int nError = 0;
@@ -50,6 +57,8 @@ struct BatchRead
     size_t nRead = 0;
     // Out: the file has ended: it is closed.
     bool bEnd = false;
+    // Out: opened, and left unchecked (its length unknown).
+    bool bUnchecked = false;
     // Out: how far the request has got. Run returns with every request kDone;
     // a back end never takes one whose result did not come for done.
     enum Stage : unsigned char
@@ -72,6 +81,7 @@ struct BatchRead
         nError = 0;
         nRead = 0;
         bEnd = false;
+        bUnchecked = false;
         stage = kNotDone;
     }
 
@@ -94,6 +104,10 @@ struct BatchRead
         stage = kDone;
     }
 };
+
+// The check an open left (BatchRead::bUnchecked): 0 for a regular file, with its
+// length, or the errno that the open would have given. The file stays open.
+int CheckLeftOpen(int hFile, unsigned long long* pnLength);
 
 // How a reader sends its batches to the system. The refusals are for tests: the
 // system set up for batches, then turning them away in each way that sandboxes

@@ -155,14 +155,21 @@ public:
         WalkItem& item = m_items[news.nItem - m_nFirst];
         if (news.kind == WalkNews::kOpened)
         {
+            // Checked here, where there is time to spare, before it is read there.
+            if (news.hCheck >= 0)
+            {
+                news.nError = CheckLeftOpen(news.hCheck, &news.nLength);
+                m_checked.push_back({news.nItem, news.nLength, news.nError});
+            }
             item.bOpened = true;
             item.nLength = news.nLength;
             item.nError = news.nError;
             item.bOpenFailed = news.nError != 0;
             if (item.bOpenFailed)
                 ++progress.nFilesDone;
-            else
-                m_hasher.Add(&item);
+            // One found wanting keeps its place among the files opened.
+            if (!item.bOpenFailed || news.hCheck >= 0)
+                m_hasher.Add(item.bOpenFailed ? nullptr : &item);
             if (news.hFile >= 0)
                 m_smallFiles.Add(&item, news.hFile);
             return;
@@ -177,6 +184,8 @@ public:
     }
 
     std::deque<WalkItem>& Items() { return m_items; }
+    // What was checked for the reading side, to be sent to it.
+    std::vector<CheckedFile>& Checked() { return m_checked; }
     void DropFront(size_t n)
     {
         m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(n));
@@ -197,6 +206,7 @@ private:
     CLaneHasher& m_hasher;
     CSmallFileReader& m_smallFiles;
     std::deque<WalkItem> m_items;
+    std::vector<CheckedFile> m_checked;
     uint64_t m_nFirst = 0; // the number of the first item kept
     bool m_bAllSent = false;
 };
@@ -250,6 +260,7 @@ void CHashWorker::HashManyFiles(const char* pszPath,
         items.DropFront(nShown);
         progress.nReported += nShown;
         m_pExchange->GiveBack(done);
+        m_pExchange->ReportChecked(items.Checked());
         m_pExchange->Report(progress);
         if (items.AllShown())
             return;

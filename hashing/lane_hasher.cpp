@@ -27,8 +27,13 @@ void CLaneHasher::End(int iLane, uint64_t& nFilesDone)
 void CLaneHasher::AssignLanes()
 {
     const int nLanes = Lanes();
-    for (int i = 0; i < nLanes && !m_waiting.empty(); ++i)
+    for (int i = 0;; ++i)
     {
+        // One that ended before its lane counts once the files before it have one.
+        for (; !m_waiting.empty() && !m_waiting.front(); m_waiting.pop_front())
+            ++m_nLaned;
+        if (i == nLanes || m_waiting.empty())
+            break;
         if (m_pLaneItem[i])
             continue;
         m_pLaneItem[i] = m_waiting.front();

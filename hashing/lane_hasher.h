@@ -23,7 +23,9 @@ public:
     CLaneHasher();
     int Lanes() const { return Md5LanesCount(&m_lanes); }
 
-    // An opened file, to be hashed once a lane is free.
+    // An opened file, to be hashed once a lane is free; or null for one whose
+    // hashing ended before it had a lane, which keeps its place in the order
+    // opened and counts as laned once the files before it are.
     void Add(WalkItem* pItem);
     // Gives free lanes to the files waiting, in the order opened.
     void AssignLanes();

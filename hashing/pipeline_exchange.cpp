@@ -25,6 +25,7 @@ void CPipelineExchange::StartJob(const Job& job, bool bReaderThread)
         }
         m_bStopped = false;
         m_news.clear();
+        m_checked.clear();
         m_progress = Progress{};
         m_bProgressSeen = true;
     }
@@ -121,6 +122,13 @@ bool CPipelineExchange::TakeProgress(Progress& progress, bool bWait, uint64_t nF
     return !m_bStopped;
 }
 
+void CPipelineExchange::TakeChecked(std::vector<CheckedFile>& checked)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    checked.insert(checked.end(), m_checked.begin(), m_checked.end());
+    m_checked.clear();
+}
+
 bool CPipelineExchange::TakeNews(std::vector<WalkNews>& news, bool bWait)
 {
     std::unique_lock<std::mutex> lock(m_lock);
@@ -172,6 +180,22 @@ void CPipelineExchange::Report(const Progress& progress)
         m_bProgressSeen = false;
         bWake = m_bReaderWaits;
     }
+    if (bWake)
+        m_toReader.notify_one();
+}
+
+void CPipelineExchange::ReportChecked(std::vector<CheckedFile>& checked)
+{
+    if (checked.empty())
+        return;
+    bool bWake;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_checked.insert(m_checked.end(), checked.begin(), checked.end());
+        m_bProgressSeen = false;
+        bWake = m_bReaderWaits;
+    }
+    checked.clear();
     if (bWake)
         m_toReader.notify_one();
 }

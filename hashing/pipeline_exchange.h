@@ -44,6 +44,9 @@ struct WalkNews
     int nError = 0;
     unsigned long long nLength = 0;
     int hFile = -1; // kOpened: a file handed over, for the hashing side to read and close
+    // kOpened: a file that the reading side keeps open and reads once the hashing
+    // side has checked it (CheckLeftOpen) and told it so (CheckedFile).
+    int hCheck = -1;
     unsigned char* pData = nullptr; // a buffer of the exchange's, kBufferSize long
     size_t nSize = 0;
     bool bLast = false;
@@ -52,6 +55,14 @@ struct WalkNews
     // empty when it is path itself.
     std::string realPath;
     std::string name; // kWalked: what the result line shows
+};
+
+// What the hashing side found of a file it was sent to check.
+struct CheckedFile
+{
+    uint64_t nItem;
+    unsigned long long nLength;
+    int nError; // 0 for a regular file
 };
 
 class CPipelineExchange
@@ -107,6 +118,9 @@ public:
         uint64_t nLaned;      // opened files given a lane so far, in the order opened
     };
     bool TakeProgress(Progress& progress, bool bWait, uint64_t nFilesDone = 0);
+    // What the hashing side has checked since (appended to checked); a waiting
+    // reading side is woken by it as by progress.
+    void TakeChecked(std::vector<CheckedFile>& checked);
 
     // The hashing side. Takes what has been sent (appended to news); with bWait,
     // waits until there is some or the job is stopped. False when stopped.
@@ -114,6 +128,8 @@ public:
     // Buffers done with (buffers is emptied), and how far hashing has got.
     void GiveBack(std::vector<unsigned char*>& buffers);
     void Report(const Progress& progress);
+    // Files checked (checked is emptied); sent before the progress they allow.
+    void ReportChecked(std::vector<CheckedFile>& checked);
 
     size_t MostBuffers() const { return m_nMaxBuffers; }
     // The most buffers that were in use at once, for benchmarks.
@@ -135,6 +151,7 @@ private:
     Job m_job;
     std::vector<WalkNews> m_news;
     Progress m_progress{};
+    std::vector<CheckedFile> m_checked;
     bool m_bProgressSeen = true;
     bool m_bReaderWaits = false;
     uint64_t m_nReaderWaitsFor = 0; // files done that wake it; 0 for any progress

@@ -15,6 +15,8 @@ constexpr size_t kPiecesAhead = 4;
 // Files handed over and not yet read by the hashing side, past which new short
 // files are read here: the two threads then share the reading as each has time.
 constexpr uint64_t kHandedOverWaiting = 16;
+// Files open at once where the hashing side checks them, for each one otherwise.
+constexpr size_t kChecksAhead = 4;
 // Files handed over for each one asked whether it is in memory.
 constexpr unsigned kColdProbeEvery = 16;
 
@@ -81,8 +83,9 @@ void CReadAhead::Run(const char* pszPath, const CCheckList* pCheck)
             return;
         }
         uint64_t nFilesDone = 0;
-        if (m_inFlight.empty() && m_nFilesTaken - m_progress.nFilesDone >= m_nMostFiles)
-            nFilesDone = m_nFilesTaken - m_nMostFiles + std::min(m_nMostFiles, kOpensPerBatch);
+        const size_t nMostFiles = MostFilesTaken();
+        if (m_inFlight.empty() && m_nFilesTaken - m_progress.nFilesDone >= nMostFiles)
+            nFilesDone = m_nFilesTaken - nMostFiles + std::min(nMostFiles, kOpensPerBatch);
         if (!m_exchange.TakeProgress(m_progress, true, nFilesDone))
         {
             Abort();
@@ -204,7 +207,7 @@ bool CReadAhead::WalkToNextFile()
 
 CReadAhead::File* CReadAhead::NextToOpen()
 {
-    if (m_nFilesTaken - m_progress.nFilesDone >= m_nMostFiles)
+    if (m_nFilesTaken - m_progress.nFilesDone >= MostFilesTaken())
         return nullptr;
     while (WalkToNextFile())
     {
@@ -236,27 +239,32 @@ void CReadAhead::AskAhead(File& file, unsigned long long nFrom)
     file.nAskedTo = nFrom + CPipelineExchange::kBufferSize;
 }
 
-void CReadAhead::Plan(File& file, unsigned char* pFirst)
+void CReadAhead::Plan(File& file, unsigned char* pBuffer)
 {
     BatchRead read;
     if (!file.bOpened)
     {
         // Without a buffer, read once its length says who reads it.
         read.pOpen = &file.found;
-        read.pBuffer = pFirst;
-        read.nSize = pFirst ? CPipelineExchange::kBufferSize : 0;
+        read.pBuffer = pBuffer;
+        read.nSize = pBuffer ? CPipelineExchange::kBufferSize : 0;
+        read.bLeaveCheck = !pBuffer && m_bChecksThere;
     }
-    else if (!m_buffers.empty())
+    else
     {
+        if (!pBuffer)
+        {
+            if (m_buffers.empty())
+                return;
+            pBuffer = m_buffers.back();
+            m_buffers.pop_back();
+        }
         read.hFile = file.hFile;
         read.nOffset = file.nOffset;
         read.nLength = file.nLength;
-        read.pBuffer = m_buffers.back();
+        read.pBuffer = pBuffer;
         read.nSize = CPipelineExchange::kBufferSize;
-        m_buffers.pop_back();
     }
-    else
-        return;
     m_reads.push_back(read);
     m_readFiles.push_back(&file);
 }
@@ -270,13 +278,15 @@ bool CReadAhead::Step()
         Abort();
         return false;
     }
+    TakeChecked();
     m_reads.clear();
     m_readFiles.clear();
     // A buffer for every file being read here, and a few pieces of each ahead of
     // the lanes: enough to keep them fed, as memory does not grow with the files.
     size_t nReading = static_cast<size_t>(std::count_if(
         m_inFlight.begin(), m_inFlight.end(),
-        [this](const File& file) { return file.bOpened && file.nOpened < m_progress.nLaned; }));
+        [this](const File& file)
+        { return file.bOpened && !file.bAwaitingCheck && file.nOpened < m_progress.nLaned; }));
     m_exchange.TakeBuffers(m_buffers, nReading, kPiecesAhead * nReading);
 
     // Reads on first, round the files in turn, so that each lane gets its next
@@ -302,13 +312,18 @@ bool CReadAhead::Step()
             if (!m_readFiles.empty() && m_readFiles.back() == &file)
                 AskAhead(file, file.nOffset);
         }
-        else if (file.bOpened && file.nOpened < m_progress.nLaned && !ReadAlone(file))
+        else if (file.bOpened && !file.bAwaitingCheck && file.nOpened < m_progress.nLaned &&
+                 !ReadAlone(file))
             Plan(file);
     }
     m_iNextRead = nInFlight > 0 ? (m_iNextRead + 1) % nInFlight : 0;
-    if (m_reads.size() > m_nMostLongFilesAtOnce)
+    // Short files checked by the hashing side may be read on here too: not counted.
+    const size_t nLongFiles = static_cast<size_t>(
+        std::count_if(m_readFiles.begin(), m_readFiles.end(), [](const File* pFile)
+                      { return pFile->nLength >= CPipelineExchange::kBufferSize; }));
+    if (nLongFiles > m_nMostLongFilesAtOnce)
     {
-        m_nMostLongFilesAtOnce = m_reads.size();
+        m_nMostLongFilesAtOnce = nLongFiles;
         m_exchange.NoteLongFilesAtOnce(m_nMostLongFilesAtOnce);
     }
 
@@ -328,14 +343,25 @@ bool CReadAhead::Step()
         // as they are opened. Such a first piece is read before its file has a
         // lane, so these take at most three quarters of the buffers, and files
         // in lanes always have the rest; half left lanes waiting for pieces.
-        if (!m_bShortInTurn && (m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting ||
-                                ReadsShortFilesHere()))
-            m_exchange.TakeBuffers(m_firstBuffers, kOpensPerBatch, m_exchange.MostBuffers() * 3 / 4);
+        // Every kColdProbeEvery-th batch of opens is handed over all the same, so
+        // that a file of it is asked whether the tree is still in memory.
+        m_bChecksThere = InMemory() && m_nBatchesSinceProbe < kColdProbeEvery;
+        if (m_bChecksThere)
+            PlanCheckedFiles();
+        else if (!m_bShortInTurn && m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
+            m_exchange.TakeBuffers(m_firstBuffers, kOpensPerBatch, MostFirstPieces());
         for (size_t n = 0; n < kOpensPerBatch; ++n)
         {
             File* pNext = NextToOpen();
             if (!pNext)
                 break;
+            if (n == 0 && InMemory() && !m_bChecksThere)
+            {
+                m_nBatchesSinceProbe = 0;
+                m_nUntilColdProbe = 0;
+            }
+            else if (n == 0 && m_bChecksThere)
+                ++m_nBatchesSinceProbe;
             unsigned char* pFirst = nullptr;
             if (!m_firstBuffers.empty())
             {
@@ -385,20 +411,80 @@ bool CReadAhead::Step()
     return bWorked;
 }
 
-bool CReadAhead::ReadsShortFilesHere()
+size_t CReadAhead::MostFilesTaken() const
 {
-    // From memory a short file costs little more than the system calls that read
-    // and close it, and a batch makes those one call for many files. From the
-    // disk, the hashing side's reads after a hint keep more of them in flight.
-    // Every kColdProbeEvery-th batch is handed over still, so that a file of it
-    // is asked whether the tree is still in memory.
-    if (!m_reader.IsBatched() || m_bMayBeCold)
-        return false;
-    if (++m_nBatchesSinceProbe < kColdProbeEvery)
-        return true;
-    m_nBatchesSinceProbe = 0;
-    m_nUntilColdProbe = 0;
-    return false;
+    // Files on their way to be checked wait for the hashing side's next look:
+    // more of them keep both sides busy meanwhile.
+    return InMemory() ? kChecksAhead * m_nMostFiles : m_nMostFiles;
+}
+
+size_t CReadAhead::MostFirstPieces() const
+{
+    return m_exchange.MostBuffers() * 3 / 4;
+}
+
+void CReadAhead::TakeChecked()
+{
+    m_exchange.TakeChecked(m_checked);
+    if (m_checked.empty())
+        return;
+    // They come in the order sent, which is the order opened.
+    auto next = m_inFlight.begin();
+    for (const CheckedFile& checked : m_checked)
+    {
+        auto isIt = [&checked](const File& file)
+        { return file.bAwaitingCheck && file.nItem == checked.nItem; };
+        auto it = std::find_if(next, m_inFlight.end(), isIt);
+        if (it == m_inFlight.end())
+            it = std::find_if(m_inFlight.begin(), m_inFlight.end(), isIt);
+        if (it == m_inFlight.end())
+            continue;
+        next = it + 1;
+        it->bAwaitingCheck = false;
+        it->nLength = checked.nLength;
+        if (checked.nError != 0)
+        {
+            // The hashing side has told the window; the file is only closed here.
+            m_reader.Close(it->hFile);
+            it->hFile = -1;
+            it->bEnded = true;
+        }
+    }
+    m_checked.clear();
+    m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
+                                    [](const File& file) { return file.bEnded; }),
+                     m_inFlight.end());
+}
+
+void CReadAhead::PlanCheckedFiles()
+{
+    // Files in lanes are read on with the rest; these wait for none.
+    auto isWaiting = [this](const File& file)
+    {
+        return file.bOpened && !file.bAwaitingCheck && file.nOffset == 0 &&
+               file.nOpened >= m_progress.nLaned &&
+               file.nLength < CPipelineExchange::kBufferSize;
+    };
+    const size_t nWaiting =
+        static_cast<size_t>(std::count_if(m_inFlight.begin(), m_inFlight.end(), isWaiting));
+    if (nWaiting == 0)
+        return;
+    m_exchange.TakeBuffers(m_firstBuffers, nWaiting, MostFirstPieces());
+    for (File& file : m_inFlight)
+    {
+        if (m_firstBuffers.empty())
+            break;
+        if (!isWaiting(file))
+            continue;
+        Plan(file, m_firstBuffers.back());
+        m_firstBuffers.pop_back();
+    }
+    m_exchange.GiveBack(m_firstBuffers);
+}
+
+bool CReadAhead::InMemory() const
+{
+    return !m_bShortInTurn && !m_bMayBeCold && m_reader.IsBatched();
 }
 
 bool CReadAhead::MayBeCold(int hFile)
@@ -465,6 +551,13 @@ void CReadAhead::TakeBatchResults()
             file.nOpened = m_nOpened++;
             Send(WalkNews::kOpened, file.nItem);
             m_news.back().nLength = read.nLength;
+            if (read.bUnchecked)
+            {
+                m_news.back().hCheck = read.hFile;
+                file.hFile = read.hFile;
+                file.bAwaitingCheck = true;
+                continue;
+            }
             if (!read.pBuffer && read.nLength < CPipelineExchange::kBufferSize)
             {
                 m_news.back().hFile = read.hFile;

@@ -84,6 +84,7 @@ private:
         unsigned long long nOffset = 0;
         unsigned long long nLength = 0; // when opened
         bool bOpened = false;
+        bool bAwaitingCheck = false; // opened, sent to the hashing side to check
         uint64_t nOpened = 0; // its place among the files opened, from 0
         bool bRetry = false;  // its open is tried again once nothing else is in flight
         bool bEnded = false;
@@ -100,9 +101,19 @@ private:
     File* NextToOpen();
     // Some file in flight, here or handed over, holds a descriptor.
     bool HoldsDescriptors() const;
-    // Asks for the next piece of file, opening it first unless it is open: then
-    // into pFirst, or, with none, no piece yet.
-    void Plan(File& file, unsigned char* pFirst = nullptr);
+    // Asks for the next piece of file, into pBuffer, or for one that is open
+    // with none, into a spare buffer; opening it first unless it is open: then
+    // with no buffer, no piece yet.
+    void Plan(File& file, unsigned char* pBuffer = nullptr);
+    // Takes in what the hashing side has checked: files to read, or to close.
+    void TakeChecked();
+    // Gives the files checked and not yet read, short ones not yet in a lane,
+    // their first pieces as far as first buffers go.
+    void PlanCheckedFiles();
+    // Files open or waiting to be hashed, at most.
+    size_t MostFilesTaken() const;
+    // First pieces read before their files have lanes, at most.
+    size_t MostFirstPieces() const;
     // A file read alone: asks the system for its piece from nFrom, unless asked.
     void AskAhead(File& file, unsigned long long nFrom);
     // Takes in one batch's results (opens, pieces read, opens to try again)
@@ -113,9 +124,13 @@ private:
     // Whether a file handed over may be read from the disk, so that a hint to
     // read it ahead is worth its cost, by what the last file asked showed.
     bool MayBeCold(int hFile);
-    // Whether this batch's short files are read here, through the batch reader,
-    // rather than handed over.
-    bool ReadsShortFilesHere();
+    // Where the files are found in memory and batches go to the system together,
+    // short files are read here, not handed over: from memory a file costs
+    // little more than the system calls that open, check, read and close it,
+    // and a batch makes all but the check one call for many files. The check is
+    // left to the hashing side, which has time to spare. From the disk, the
+    // hashing side's reads after a hint keep more files in flight.
+    bool InMemory() const;
     void Send(WalkNews::Kind kind, uint64_t nItem);
     // The file is to be read alone, to its end, before other long files.
     bool ReadAlone(const File& file) const;
@@ -149,6 +164,8 @@ private:
     std::vector<BatchRead> m_reads;             // the batch under way
     std::vector<File*> m_readFiles;             // whose each of m_reads is
     std::vector<WalkNews> m_news;
+    std::vector<CheckedFile> m_checked;
+    bool m_bChecksThere = false; // this batch's opens are checked by the hashing side
     CPipelineExchange::Progress m_progress{};
     uint64_t m_nItems = 0;      // walked
     uint64_t m_nFilesTaken = 0; // to open

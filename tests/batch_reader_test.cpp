@@ -222,6 +222,37 @@ TEST_P(BatchReaderTest, RefusesWhatIsNoLongerARegularFileAsOpenFileDoes)
         else
             EXPECT_EQ(r.nRead, 0u);
     }
+
+    // Opened with the check left to the caller: the check finds the same.
+    for (BatchRead& r : batch)
+    {
+        r.pBuffer = nullptr;
+        r.nSize = 0;
+        r.bLeaveCheck = true;
+    }
+    reader.Run(batch.data(), batch.size());
+    j = 0;
+    for (auto& [name, file] : kept)
+    {
+        if (name == "a fifo")
+            continue;
+        BatchRead& r = batch[j++];
+        int nExpected = name == "stays" ? 0 : kKinds[std::stoul(name)].second;
+        SCOPED_TRACE(name == "stays" ? name : kKinds[std::stoul(name)].first);
+        if (r.bUnchecked)
+        {
+            ASSERT_GE(r.hFile, 0);
+            r.nError = CheckLeftOpen(r.hFile, &r.nLength);
+        }
+        reader.Close(r.hFile);
+        EXPECT_EQ(r.nError, nExpected) << strerror(r.nError);
+        if (name == "stays")
+        {
+            EXPECT_EQ(r.nLength, 5u);
+            // Only a ring leaves it; one call at a time checks as it opens.
+            EXPECT_EQ(r.bUnchecked, GetParam() == BatchMode::kBatched && reader.IsBatched());
+        }
+    }
     kept.clear();
     find.Close();
     pReader.reset(); // and the ring with it

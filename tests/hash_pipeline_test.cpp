@@ -419,6 +419,58 @@ TEST_F(HashPipelineTest, UnreadableFilesAndWhatNoListingHolds)
     ExpectSameAsOneByOne({PathOf("mixed"), "/proc/self/mem", PathOf("fifo"), PathOf("missing")});
 }
 
+TEST_F(HashPipelineTest, AFileTurnedFifoAfterItsListingFailsInItsPlace)
+{
+    // A folder of small files, all in memory, whose last listed file becomes a
+    // FIFO once the first result line is in: listed, not yet opened by any way
+    // of reading (those that keep files in flight keep a few hundred), so each
+    // finds it no longer a regular file when it opens it, well into the folder,
+    // where the hashing side checks what the reading side opened.
+    for (int i = 0; i < 1500; ++i)
+        Write("swap/f" + std::to_string(i), 100 + static_cast<size_t>(i % 7));
+    CFileFind find;
+    ASSERT_TRUE(find.FindEntries(PathOf("swap").c_str()));
+    std::string last;
+    for (BOOL bMore = TRUE; bMore;)
+    {
+        bMore = find.FindNextFile();
+        if (!find.IsDots())
+            last = find.GetFileName();
+    }
+    find.Close();
+    ASSERT_FALSE(last.empty());
+    const std::string path = PathOf("swap/" + last);
+    auto walk = [&](const Reading& reading)
+    {
+        unlink(path.c_str());
+        Write("swap/" + last, 100);
+        bool bSwapped = false;
+        return Walk(reading, {PathOf("swap")},
+                    [&](const Record& r)
+                    {
+                        if (!bSwapped && r.op.kind == WindowOp::ReplaceSel &&
+                            r.op.nID == IDC_RESULT_EDIT)
+                        {
+                            bSwapped = true;
+                            ASSERT_EQ(unlink(path.c_str()), 0);
+                            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+                        }
+                    });
+    };
+    std::vector<std::string> expected = walk(kOneByOne);
+    const std::string resultLine = "ReplaceSel " + std::to_string(IDC_RESULT_EDIT);
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                            [&](const std::string& line) { return line.rfind(resultLine, 0) == 0; }),
+              1499);
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const std::string& line)
+                            { return line.rfind("MessageBox", 0) == 0; }));
+    for (const Reading& reading : kManyWays)
+    {
+        std::vector<std::string> got = walk(reading);
+        EXPECT_TRUE(got == expected) << reading.pszName << ": " << FirstDifference(got, expected);
+    }
+}
+
 TEST_F(HashPipelineTest, FilesReadInShortPiecesBeforeTheirEnd)
 {
     // The kernel makes /proc/kallsyms as it is read: its length says 0, and each

@@ -75,6 +75,11 @@ void plain_file::Close(int hFile)
     close(hFile);
 }
 
+int CheckLeftOpen(int hFile, unsigned long long* pnLength)
+{
+    return CheckOpened(hFile, pnLength);
+}
+
 struct CBatchReader::Impl
 {
     BatchMode mode;
@@ -348,6 +353,13 @@ void CBatchReader::Impl::RunRing(BatchRead* pReads, size_t nReads)
             if (nRes < 0)
             {
                 r.nError = OpenError(-nRes);
+                r.stage = BatchRead::kDone;
+                return;
+            }
+            if (r.bLeaveCheck && r.nSize == 0)
+            {
+                r.hFile = nRes;
+                r.bUnchecked = true;
                 r.stage = BatchRead::kDone;
                 return;
             }

@@ -57,6 +57,16 @@ void plain_file::Close(int hFile)
     _close(hFile);
 }
 
+// Never left here (no batches), but the same check Open makes.
+int CheckLeftOpen(int hFile, unsigned long long* pnLength)
+{
+    struct _stat64 st;
+    if (_fstat64(hFile, &st) != 0)
+        return errno;
+    *pnLength = static_cast<unsigned long long>(st.st_size);
+    return 0;
+}
+
 CBatchReader::CBatchReader(BatchMode) : m_pImpl(std::make_unique<Impl>()) {}
 
 CBatchReader::~CBatchReader() = default;
