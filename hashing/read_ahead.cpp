@@ -338,30 +338,24 @@ bool CReadAhead::Step()
     }
     else
     {
-        // The hashing side reads the short files handed to it, unless it has
-        // enough of them waiting or they are in memory: then they are read here
-        // as they are opened. Such a first piece is read before its file has a
-        // lane, so these take at most three quarters of the buffers, and files
-        // in lanes always have the rest; half left lanes waiting for pieces.
-        // Every kColdProbeEvery-th batch of opens is handed over all the same, so
-        // that a file of it is asked whether the tree is still in memory.
+        // Short files are read here where they are in memory (InMemory), or
+        // where the hashing side has enough of those handed to it waiting;
+        // elsewhere they are handed over. Such a first piece is read before its
+        // file has a lane, so these take at most three quarters of the buffers,
+        // and files in lanes always have the rest; half left lanes waiting for
+        // pieces. One batch of opens in kColdProbeEvery is handed over all the
+        // same, so that a file of it is asked whether the tree is still in memory.
         m_bChecksThere = InMemory() && m_nBatchesSinceProbe < kColdProbeEvery;
         if (m_bChecksThere)
             PlanCheckedFiles();
         else if (!m_bShortInTurn && m_nHandedOver - m_progress.nHandedBack >= kHandedOverWaiting)
             m_exchange.TakeBuffers(m_firstBuffers, kOpensPerBatch, MostFirstPieces());
-        for (size_t n = 0; n < kOpensPerBatch; ++n)
+        size_t nOpens = 0;
+        for (; nOpens < kOpensPerBatch; ++nOpens)
         {
             File* pNext = NextToOpen();
             if (!pNext)
                 break;
-            if (n == 0 && InMemory() && !m_bChecksThere)
-            {
-                m_nBatchesSinceProbe = 0;
-                m_nUntilColdProbe = 0;
-            }
-            else if (n == 0 && m_bChecksThere)
-                ++m_nBatchesSinceProbe;
             unsigned char* pFirst = nullptr;
             if (!m_firstBuffers.empty())
             {
@@ -371,6 +365,12 @@ bool CReadAhead::Step()
             Plan(*pNext, pFirst);
         }
         m_exchange.GiveBack(m_firstBuffers);
+        if (nOpens > 0 && InMemory())
+        {
+            m_nBatchesSinceProbe = m_bChecksThere ? m_nBatchesSinceProbe + 1 : 0;
+            if (!m_bChecksThere)
+                m_nUntilColdProbe = 0; // the probe: its first file handed over is asked
+        }
     }
     // The walk keeps the pool full while files are opened.
     while (WalkToNextFile())
