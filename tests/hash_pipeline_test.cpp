@@ -712,6 +712,52 @@ TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
         << "as the storage chose " << nSeeksByStorage << ", one file at a time " << nSeeksOneByOne;
 }
 
+// The model's seeks for reading the folders' files one after another, each folder
+// in inode order, a file a request: where the model places each file (all the
+// source's files by inode, each rounded up to 4 KiB with 4 KiB between) and when
+// it counts a seek (more than 256 KiB from where the last request ended).
+long SeeksFolderByFolder(const fs::path& source, const std::vector<std::string>& folders)
+{
+    struct Entry
+    {
+        size_t iFolder;
+        ino_t ino;
+        unsigned long long nSize;
+        unsigned long long nAt;
+    };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < folders.size(); ++i)
+        for (const fs::directory_entry& e : fs::directory_iterator(source / folders[i]))
+        {
+            struct stat st
+            {
+            };
+            stat(e.path().c_str(), &st);
+            entries.push_back({i, st.st_ino, static_cast<unsigned long long>(st.st_size), 0});
+        }
+    constexpr unsigned long long kAlign = 4096, kNoSeekBytes = 256 * 1024;
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.ino < b.ino; });
+    unsigned long long nEnd = 0;
+    for (Entry& e : entries)
+    {
+        e.nAt = nEnd;
+        nEnd += (e.nSize + kAlign - 1) / kAlign * kAlign + kAlign;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b)
+              { return a.iFolder != b.iFolder ? a.iFolder < b.iFolder : a.ino < b.ino; });
+    long nSeeks = 0;
+    unsigned long long nHead = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const unsigned long long nAt = entries[i].nAt;
+        if (i > 0 && (nAt > nHead ? nAt - nHead : nHead - nAt) > kNoSeekBytes)
+            ++nSeeks;
+        nHead = nAt + entries[i].nSize;
+    }
+    return nSeeks;
+}
+
 TEST_F(HashPipelineTest, SmallFilesThroughADiskThatSeeksInItsOrder)
 {
     if (!CanMount())
@@ -741,7 +787,14 @@ TEST_F(HashPipelineTest, SmallFilesThroughADiskThatSeeksInItsOrder)
     std::vector<std::string> got = walk(kManyWays[0], &nSeeks);
     EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
     ASSERT_GE(nSeeks, 0) << "the model wrote no counts";
-    EXPECT_LE(nSeeks, 8) << "one file at a time, in the walk's order: " << nSeeksOneByOne;
+    // Read folder by folder in inode order, these files need no seek but from one
+    // folder to the other, as on a fresh tree. The file system may hand one folder
+    // numbers that tests running beside this one freed, among the other's: the
+    // model lays that out as it is, so those jumps are allowed as well.
+    const long nLayoutSeeks = SeeksFolderByFolder(m_root / "small", {"d0", "d1"});
+    EXPECT_LE(nSeeks, nLayoutSeeks + 6) << "one file at a time, in the walk's order: "
+                                        << nSeeksOneByOne << "; the layout's own "
+                                        << nLayoutSeeks;
 }
 #endif
 
