@@ -421,30 +421,47 @@ TEST_F(HashPipelineTest, UnreadableFilesAndWhatNoListingHolds)
 
 TEST_F(HashPipelineTest, AFileTurnedFifoAfterItsListingFailsInItsPlace)
 {
-    // A folder of small files, all in memory, whose last listed file becomes a
-    // FIFO once the first result line is in: listed, not yet opened by any way
-    // of reading (those that keep files in flight keep a few hundred), so each
-    // finds it no longer a regular file when it opens it, well into the folder,
-    // where the hashing side checks what the reading side opened.
+    // A folder of small files, all in memory, one of which becomes a FIFO once the
+    // first result line is in: listed by then, and, for the one-by-one walk, not
+    // yet opened. A way that keeps files in flight may have opened it before
+    // (it opens in the disk's order, hundreds ahead), so it must give either what
+    // the one-by-one walk gives or what it gives with no FIFO; never anything
+    // else, such as a digest of the FIFO. Chosen late in both orders, so that the
+    // ways that read here, where the hashing side checks what the reading side
+    // opened, mostly meet it as a FIFO.
     for (int i = 0; i < 1500; ++i)
         Write("swap/f" + std::to_string(i), 100 + static_cast<size_t>(i % 7));
+    std::vector<std::string> listed;
     CFileFind find;
     ASSERT_TRUE(find.FindEntries(PathOf("swap").c_str()));
-    std::string last;
     for (BOOL bMore = TRUE; bMore;)
     {
         bMore = find.FindNextFile();
         if (!find.IsDots())
-            last = find.GetFileName();
+            listed.push_back(find.GetFileName());
     }
     find.Close();
-    ASSERT_FALSE(last.empty());
-    const std::string path = PathOf("swap/" + last);
-    auto walk = [&](const Reading& reading)
+    ASSERT_EQ(listed.size(), 1500u);
+    std::string victim;
+    ino_t nHighest = 0;
+    for (size_t i = listed.size() - 200; i < listed.size(); ++i)
+    {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(stat(PathOf("swap/" + listed[i]).c_str(), &st), 0);
+        if (st.st_ino >= nHighest)
+        {
+            nHighest = st.st_ino;
+            victim = listed[i];
+        }
+    }
+    const std::string path = PathOf("swap/" + victim);
+    auto walk = [&](const Reading& reading, bool bSwap)
     {
         unlink(path.c_str());
-        Write("swap/" + last, 100);
-        bool bSwapped = false;
+        Write("swap/" + victim, 100);
+        bool bSwapped = !bSwap;
         return Walk(reading, {PathOf("swap")},
                     [&](const Record& r)
                     {
@@ -457,18 +474,23 @@ TEST_F(HashPipelineTest, AFileTurnedFifoAfterItsListingFailsInItsPlace)
                         }
                     });
     };
-    std::vector<std::string> expected = walk(kOneByOne);
+    const std::vector<std::string> expected = walk(kOneByOne, true);
+    const std::vector<std::string> unswapped = walk(kOneByOne, false);
     const std::string resultLine = "ReplaceSel " + std::to_string(IDC_RESULT_EDIT);
     EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
                             [&](const std::string& line) { return line.rfind(resultLine, 0) == 0; }),
               1499);
     EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const std::string& line)
                             { return line.rfind("MessageBox", 0) == 0; }));
+    int nMetTheFifo = 0;
     for (const Reading& reading : kManyWays)
     {
-        std::vector<std::string> got = walk(reading);
-        EXPECT_TRUE(got == expected) << reading.pszName << ": " << FirstDifference(got, expected);
+        std::vector<std::string> got = walk(reading, true);
+        nMetTheFifo += got == expected;
+        EXPECT_TRUE(got == expected || got == unswapped)
+            << reading.pszName << ": " << FirstDifference(got, expected);
     }
+    EXPECT_GT(nMetTheFifo, 0);
 }
 
 TEST_F(HashPipelineTest, FilesReadInShortPiecesBeforeTheirEnd)
