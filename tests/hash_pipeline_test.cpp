@@ -689,6 +689,19 @@ bool CanMount()
     return system("command -v fusermount3 >/dev/null") == 0;
 }
 
+// Every operation a worker sends for the model mounted over root/source, with
+// the seeks the model made (-1 when it wrote no counts).
+std::vector<std::string> WalkThroughModel(const Reading& reading, const fs::path& root,
+                                          const std::string& source, long* pnSeeks)
+{
+    const fs::path mount = root / "mnt";
+    CSeekDisk disk(root / source, mount, root / "stats");
+    EXPECT_TRUE(disk.Mounted()) << KELOMD5_SEEK_DISK;
+    std::vector<std::string> lines = Walk(reading, {mount.string()});
+    *pnSeeks = disk.Unmount();
+    return lines;
+}
+
 TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
 {
     if (!CanMount())
@@ -699,17 +712,9 @@ TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
         Write("disk/long" + std::to_string(i), (2u << 20) + static_cast<size_t>(i) * 4099);
         Write("disk/note" + std::to_string(i), 1000 + static_cast<size_t>(i));
     }
-    const fs::path mount = m_root / "mnt";
-    const fs::path stats = m_root / "stats";
     // Every way of reading through the model, with the seeks it made.
     auto walk = [&](const Reading& reading, long* pnSeeks)
-    {
-        CSeekDisk disk(m_root / "disk", mount, stats);
-        EXPECT_TRUE(disk.Mounted()) << KELOMD5_SEEK_DISK;
-        std::vector<std::string> lines = Walk(reading, {mount.string()});
-        *pnSeeks = disk.Unmount();
-        return lines;
-    };
+    { return WalkThroughModel(reading, m_root, "disk", pnSeeks); };
     long nSeeksOneByOne = 0;
     std::vector<std::string> expected = walk(kOneByOne, &nSeeksOneByOne);
     ASSERT_FALSE(expected.empty());
@@ -791,16 +796,8 @@ TEST_F(HashPipelineTest, SmallFilesThroughADiskThatSeeksInItsOrder)
         for (int f = 0; f < 150; ++f)
             Write("small/d" + std::to_string(d) + "/f" + std::to_string(f),
                   20000 + static_cast<size_t>(f));
-    const fs::path mount = m_root / "mnt";
-    const fs::path stats = m_root / "stats";
     auto walk = [&](const Reading& reading, long* pnSeeks)
-    {
-        CSeekDisk disk(m_root / "small", mount, stats);
-        EXPECT_TRUE(disk.Mounted()) << KELOMD5_SEEK_DISK;
-        std::vector<std::string> lines = Walk(reading, {mount.string()});
-        *pnSeeks = disk.Unmount();
-        return lines;
-    };
+    { return WalkThroughModel(reading, m_root, "small", pnSeeks); };
     long nSeeksOneByOne = 0;
     const std::vector<std::string> expected = walk(kOneByOne, &nSeeksOneByOne);
     ASSERT_FALSE(expected.empty());
