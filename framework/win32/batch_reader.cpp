@@ -30,14 +30,13 @@ int plain_file::Open(const CFoundFile& found, unsigned long long* pnLength, int*
         *pnError = errno;
         return -1;
     }
-    struct _stat64 st;
-    if (_fstat64(fd, &st) != 0)
+    const int nError = CheckLeftOpen(fd, pnLength);
+    if (nError != 0)
     {
-        *pnError = errno;
+        *pnError = nError;
         _close(fd);
         return -1;
     }
-    *pnLength = static_cast<unsigned long long>(st.st_size);
     return fd;
 }
 
@@ -57,7 +56,7 @@ void plain_file::Close(int hFile)
     _close(hFile);
 }
 
-// Never left here (no batches), but the same check Open makes.
+// Never left here (no batches): the check Open makes.
 int CheckLeftOpen(int hFile, unsigned long long* pnLength)
 {
     struct _stat64 st;
