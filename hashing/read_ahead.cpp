@@ -12,6 +12,7 @@ namespace
 constexpr size_t kOpensPerBatch = 16;
 // Pieces of each file read ahead of its lane.
 constexpr size_t kPiecesAhead = 4;
+constexpr unsigned long long kAloneAskedAhead = 2;
 // Files handed over and not yet read by the hashing side, past which new short
 // files are read here: the two threads then share the reading as each has time.
 constexpr uint64_t kHandedOverWaiting = 16;
@@ -229,14 +230,17 @@ CReadAhead::File* CReadAhead::NextToOpen()
 
 void CReadAhead::AskAhead(File& file, unsigned long long nFrom)
 {
-    // Each piece asked for on its own reaches the disk as one request, and the
-    // next only once the last has come: never two at once, which a disk may
-    // take the other way round and seek back for, as it does with a read and
-    // the kernel's own read-ahead beside it.
-    if (file.nAskedTo > nFrom || nFrom >= file.nLength)
+    // The piece wanted, and then the one after it, so that the disk has the
+    // next request waiting as it ends one, as behind the kernel's own
+    // read-ahead. One piece a call: two asked at once may reach an idle disk
+    // the other way round, and it would seek back.
+    const unsigned long long nTo =
+        std::min(file.nLength, nFrom + kAloneAskedAhead * CPipelineExchange::kBufferSize);
+    file.nAskedTo = std::max(file.nAskedTo, nFrom);
+    if (file.nAskedTo >= nTo)
         return;
-    AdviseWillNeed(file.hFile, nFrom, CPipelineExchange::kBufferSize);
-    file.nAskedTo = nFrom + CPipelineExchange::kBufferSize;
+    AdviseWillNeed(file.hFile, file.nAskedTo, CPipelineExchange::kBufferSize);
+    file.nAskedTo += CPipelineExchange::kBufferSize;
 }
 
 void CReadAhead::Plan(File& file, unsigned char* pBuffer)

@@ -114,7 +114,8 @@ private:
     size_t MostFilesTaken() const;
     // First pieces read before their files have lanes, at most.
     size_t MostFirstPieces() const;
-    // A file read alone: asks the system for its piece from nFrom, unless asked.
+    // A file read alone: asks the system for its piece from nFrom, or for the
+    // next one not yet asked, so that two are on their way.
     void AskAhead(File& file, unsigned long long nFrom);
     // Takes in one batch's results (opens, pieces read, opens to try again)
     // and the news they make for the hashing side.

@@ -6,7 +6,10 @@
 //             [FUSE OPTION...]
 //
 // The model, a typical 7,200 rpm disk:
-//   - one request at a time: the head is a lock, and every read waits its turn;
+//   - one request at a time, in the order the kernel sent them: FUSE's single
+//     thread serves each, metadata too, while later ones wait in the kernel's
+//     queue (with several threads, two requests sent together could be served
+//     the other way round, and seek back, which no disk's queue does);
 //   - 0.1 ms for every request (command overhead and the controller);
 //   - a seek for every request that starts more than 256 KiB away from where the
 //     previous one ended (the disk's own cache and read-ahead hide nearer
@@ -318,9 +321,10 @@ int main(int argc, char* argv[])
     ops.release = Release;
     ops.statfs = StatFs;
 
-    // The program's name, the mount point, read-only, then whatever FUSE options follow.
-    std::vector<char*> args = {argv[0], argv[i + 1], const_cast<char*>("-o"),
-                               const_cast<char*>("ro,default_permissions")};
+    // The program's name, the mount point, read-only, one request at a time
+    // (-s), then whatever FUSE options follow.
+    std::vector<char*> args = {argv[0], argv[i + 1], const_cast<char*>("-s"),
+                               const_cast<char*>("-o"), const_cast<char*>("ro,default_permissions")};
     for (int j = i + 2; j < argc; ++j)
         args.push_back(argv[j]);
     // A stats file named relative to where we started still lands there once
