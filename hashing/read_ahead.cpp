@@ -232,8 +232,8 @@ void CReadAhead::AskAhead(File& file, unsigned long long nFrom)
 {
     // The piece wanted, and then the one after it, so that the disk has the
     // next request waiting as it ends one, as behind the kernel's own
-    // read-ahead. One piece a call: two asked at once may reach an idle disk
-    // the other way round, and it would seek back.
+    // read-ahead. One piece a call, as a read is planned and as one ends: the
+    // requests reach the disk one after another, in the file's order.
     const unsigned long long nTo =
         std::min(file.nLength, nFrom + kAloneAskedAhead * CPipelineExchange::kBufferSize);
     file.nAskedTo = std::max(file.nAskedTo, nFrom);
