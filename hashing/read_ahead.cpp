@@ -12,6 +12,7 @@ namespace
 constexpr size_t kOpensPerBatch = 16;
 // Pieces of each file read ahead of its lane.
 constexpr size_t kPiecesAhead = 4;
+// Pieces of a file read alone asked of the system at a time: the one read and the next.
 constexpr unsigned long long kAloneAskedAhead = 2;
 // Files handed over and not yet read by the hashing side, past which new short
 // files are read here: the two threads then share the reading as each has time.
