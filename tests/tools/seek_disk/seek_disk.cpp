@@ -31,7 +31,10 @@
 //   requests N seeks N bytes N busy_seconds S seek_seconds S
 // and the trace FILE has had one line for every request as it was served, to
 // see which reads made the head jump:
-//   inode N offset N bytes N at N seek 0|1
+//   inode N offset N bytes N at N seek 0|1 arrived S idle S
+// arrived: seconds since the first request came; idle: how long the head had
+// been idle when it came (negative: how long it waited for the head), so that
+// a reader slow to ask for its next piece shows.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -82,6 +85,7 @@ struct Disk
     unsigned long long nEnd = 0;                          // past the last file placed
     unsigned long long nHead = 0;                         // where the last request ended
     Clock::time_point busyUntil{};
+    Clock::time_point firstArrived{};
     unsigned long long nRequests = 0;
     unsigned long long nSeeks = 0;
     unsigned long long nBytes = 0;
@@ -117,8 +121,15 @@ struct Disk
             ++nSeeks;
         }
         if (pTrace)
-            fprintf(pTrace, "inode %llu offset %llu bytes %zu at %llu seek %d\n",
-                    static_cast<unsigned long long>(ino), nOffset, nSize, nAt, bSeek ? 1 : 0);
+        {
+            if (nRequests == 0)
+                firstArrived = arrived;
+            fprintf(
+                pTrace, "inode %llu offset %llu bytes %zu at %llu seek %d arrived %.6f idle %.6f\n",
+                static_cast<unsigned long long>(ino), nOffset, nSize, nAt, bSeek ? 1 : 0,
+                std::chrono::duration<double>(arrived - firstArrived).count(),
+                nRequests == 0 ? 0.0 : std::chrono::duration<double>(arrived - busyUntil).count());
+        }
         ++nRequests;
         nBytes += nSize;
         busySeconds += seconds;
@@ -324,7 +335,8 @@ int main(int argc, char* argv[])
     // The program's name, the mount point, read-only, one request at a time
     // (-s), then whatever FUSE options follow.
     std::vector<char*> args = {argv[0], argv[i + 1], const_cast<char*>("-s"),
-                               const_cast<char*>("-o"), const_cast<char*>("ro,default_permissions")};
+                               const_cast<char*>("-o"),
+                               const_cast<char*>("ro,default_permissions")};
     for (int j = i + 2; j < argc; ++j)
         args.push_back(argv[j]);
     // A stats file named relative to where we started still lands there once
