@@ -6,6 +6,7 @@
 #include "hashing/hash_worker.h"
 #include "res/resource.h"
 #include "tests/temp_folder_test.h"
+#include "tests/tools/seek_disk/disk_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -740,9 +741,8 @@ TEST_F(HashPipelineTest, ThroughADiskThatSeeks)
 }
 
 // The model's seeks for reading the folders' files one after another, each folder
-// in inode order, a file a request: where the model places each file (all the
-// source's files by inode, each rounded up to 4 KiB with 4 KiB between) and when
-// it counts a seek (more than 256 KiB from where the last request ended).
+// in inode order, a file a request: the model places all the source's files by
+// inode, one after another, and counts seeks by its own rules (disk_layout.h).
 long SeeksFolderByFolder(const fs::path& source, const std::vector<std::string>& folders)
 {
     struct Entry
@@ -762,14 +762,13 @@ long SeeksFolderByFolder(const fs::path& source, const std::vector<std::string>&
             stat(e.path().c_str(), &st);
             entries.push_back({i, st.st_ino, static_cast<unsigned long long>(st.st_size), 0});
         }
-    constexpr unsigned long long kAlign = 4096, kNoSeekBytes = 256 * 1024;
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.ino < b.ino; });
     unsigned long long nEnd = 0;
     for (Entry& e : entries)
     {
         e.nAt = nEnd;
-        nEnd += (e.nSize + kAlign - 1) / kAlign * kAlign + kAlign;
+        nEnd += seek_disk::SpaceTaken(e.nSize);
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b)
               { return a.iFolder != b.iFolder ? a.iFolder < b.iFolder : a.ino < b.ino; });
@@ -778,7 +777,7 @@ long SeeksFolderByFolder(const fs::path& source, const std::vector<std::string>&
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const unsigned long long nAt = entries[i].nAt;
-        if (i > 0 && (nAt > nHead ? nAt - nHead : nHead - nAt) > kNoSeekBytes)
+        if (i > 0 && seek_disk::Seeks(nHead, nAt))
             ++nSeeks;
         nHead = nAt + entries[i].nSize;
     }

@@ -37,6 +37,8 @@
 // a reader slow to ask for its next piece shows.
 #define FUSE_USE_VERSION 31
 
+#include "tests/tools/seek_disk/disk_layout.h"
+
 #include <fuse.h>
 
 #include <dirent.h>
@@ -52,7 +54,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -68,9 +69,7 @@ constexpr double kRequestSeconds = 0.0001;
 constexpr double kNearSeekSeconds = 0.002;
 constexpr double kLongSeekSeconds = 0.008;
 constexpr double kLongSeekBytes = 1024.0 * 1024 * 1024;
-constexpr unsigned long long kNoSeekBytes = 256 * 1024;
 constexpr double kBytesPerSecond = 150e6;
-constexpr unsigned long long kAlign = 4096;
 
 struct Disk
 {
@@ -80,7 +79,6 @@ struct Disk
     unsigned nReadaheadKib = 128;
     bool bDirectIo = false;
 
-    std::mutex head;                                      // one request at a time
     std::unordered_map<ino_t, unsigned long long> places; // where each file starts
     unsigned long long nEnd = 0;                          // past the last file placed
     unsigned long long nHead = 0;                         // where the last request ended
@@ -98,7 +96,7 @@ struct Disk
     {
         auto [it, bNew] = places.emplace(ino, nEnd);
         if (bNew)
-            nEnd += (nSize + kAlign - 1) / kAlign * kAlign + kAlign;
+            nEnd += seek_disk::SpaceTaken(nSize);
         return it->second;
     }
 
@@ -109,7 +107,7 @@ struct Disk
     {
         double seconds = kRequestSeconds + static_cast<double>(nSize) / kBytesPerSecond;
         unsigned long long nDistance = nAt > nHead ? nAt - nHead : nHead - nAt;
-        bool bSeek = nRequests > 0 && nDistance > kNoSeekBytes;
+        bool bSeek = nRequests > 0 && seek_disk::Seeks(nHead, nAt);
         bool bOnward = nRequests > 0 && !bSeek && nAt >= nHead;
         if (bSeek)
         {
@@ -255,7 +253,6 @@ int Read(const char*, char* pBuffer, size_t nSize, off_t nOffset, fuse_file_info
     ssize_t n = pread(fd, pBuffer, nSize, nOffset);
     if (n < 0)
         return -errno;
-    std::lock_guard<std::mutex> lock(g_disk.head);
     unsigned long long nBase = g_disk.Place(st.st_ino, static_cast<unsigned long long>(st.st_size));
     // A read past the end still costs the request.
     g_disk.Serve(arrived, nBase + static_cast<unsigned long long>(nOffset), static_cast<size_t>(n),
